@@ -1,0 +1,35 @@
+#include "runtime/fatal_error.hpp"
+
+#include <string_view>
+
+namespace ondrel::runtime {
+
+std::uint32_t call_site_location(const CallSite& where) {
+    // FNV-1a over the file's own name (not its folder, which differs between checkouts), the
+    // line and the column, folded into 1..999999 so the report stays short.
+    std::string_view file = where.file_name();
+    if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    std::uint32_t hash = 2166136261U;
+    auto mix = [&hash](std::uint32_t byte) {
+        hash ^= byte;
+        hash *= 16777619U;
+    };
+    for (char c : file) {
+        mix(static_cast<unsigned char>(c));
+    }
+    for (std::uint32_t value : {where.line(), where.column()}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            mix((value >> shift) & 0xFFU);
+        }
+    }
+    return hash % 999999U + 1U;
+}
+
+void raise_error(std::uint8_t number, const CallSite& where) {
+    std::uint32_t location = number < 241 ? call_site_location(where) : 0;
+    throw FatalError{number, location};
+}
+
+}  // namespace ondrel::runtime
