@@ -3,8 +3,7 @@
 namespace ondrel::platform {
 
 bool dos_date_valid(DosDate date) {
-    static constexpr std::uint8_t month_days[12] = {31, 28, 31, 30, 31, 30,
-                                                    31, 31, 30, 31, 30, 31};
+    static constexpr std::uint8_t month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (date.year < 1980 || date.year > 2099 || date.month < 1 || date.month > 12) {
         return false;
     }

@@ -27,7 +27,7 @@ bool dos_date_valid(DosDate date);
 bool dos_time_valid(DosTime time);
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual DosDate get_date() = 0;
     virtual DosTime get_time() = 0;

@@ -57,7 +57,7 @@ enum class DosError : std::uint8_t {
 // A service's answer: the value, or the DOS error code.
 template <typename T>
 class DosResult {
-public:
+  public:
     DosResult(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
     DosResult(DosError error) : value_(error) {}      // NOLINT: implicit by design
 
@@ -71,14 +71,14 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-private:
+  private:
     std::variant<T, DosError> value_;
 };
 
 // The answer of a service that returns nothing but success.
 template <>
 class DosResult<void> {
-public:
+  public:
     DosResult() = default;
     DosResult(DosError error) : error_(error) {}  // NOLINT: implicit by design
 
@@ -86,7 +86,7 @@ public:
     explicit operator bool() const { return ok(); }
     DosError error() const { return error_; }
 
-private:
+  private:
     DosError error_ = DosError::none;
 };
 

@@ -21,7 +21,7 @@ class Environment;
 
 // The DOS attribute byte of a directory entry.
 class DosAttribute {
-public:
+  public:
     static constexpr std::uint8_t read_only = 0x01;
     static constexpr std::uint8_t hidden = 0x02;
     static constexpr std::uint8_t system = 0x04;
@@ -41,7 +41,7 @@ public:
     constexpr bool is_archive() const { return has(archive); }
     friend constexpr bool operator==(DosAttribute, DosAttribute) = default;
 
-private:
+  private:
     std::uint8_t bits_ = 0;
 };
 
@@ -81,12 +81,24 @@ struct DiskFree {
 };
 
 // The DOS character devices reachable by their reserved names.
-enum class DosDevice : std::uint8_t { con, aux, prn, nul, lpt1, lpt2, lpt3, com1, com2, com3, com4 };
+enum class DosDevice : std::uint8_t {
+    con,
+    aux,
+    prn,
+    nul,
+    lpt1,
+    lpt2,
+    lpt3,
+    com1,
+    com2,
+    com3,
+    com4
+};
 
 // What the character devices do: the console through the BIOS teletype, the printer and serial
 // ports through their bindings, NUL discarding everything.
 class DeviceBackend {
-public:
+  public:
     virtual ~DeviceBackend() = default;
     // Bytes taken; fewer than offered is a short write, as DOS reports it.
     virtual DosResult<std::uint16_t> device_write(DosDevice device,
@@ -100,7 +112,7 @@ public:
 using DriveMap = std::map<char, std::string>;
 
 class DosFileSystem {
-public:
+  public:
     // Drive C: is start_directory; ONDREL_DRIVE_<letter> settings map further drives.
     static DriveMap drives_from_settings(const Environment& environment,
                                          const std::string& start_directory);
@@ -140,7 +152,7 @@ public:
     // The host directory of the current directory of the current drive (where a child starts).
     std::string current_host_directory() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -10,7 +10,7 @@
 namespace ondrel::platform {
 
 class Environment {
-public:
+  public:
     Environment() = default;
     explicit Environment(std::vector<std::string> strings);
     // The block built from the process environment (with the COMSPEC stand-in).
@@ -20,7 +20,7 @@ public:
     // The value of the first string that begins with exactly name followed by "=".
     std::optional<std::string> value(const std::string& name) const;
 
-private:
+  private:
     std::vector<std::string> strings_;
 };
 

@@ -14,7 +14,7 @@ struct Key {
 };
 
 class Keyboard {
-public:
+  public:
     virtual ~Keyboard() = default;
     // True when read_key would answer at once.
     virtual bool key_available() = 0;

@@ -28,13 +28,13 @@ struct Position {
 // Told of every row that leaves the screen (scrolled out of a window, or cleared), in order.
 // The headless front end writes them to its transcript.
 class RowObserver {
-public:
+  public:
     virtual ~RowObserver() = default;
     virtual void row_leaving(std::span<const Cell> row) = 0;
 };
 
 class CellGrid {
-public:
+  public:
     CellGrid(int width, int height);
 
     int width() const { return width_; }
@@ -68,7 +68,7 @@ public:
     // The row as text: each code as one byte, trailing blanks (and code 0) kept.
     std::string row_codes(int row) const;
 
-private:
+  private:
     std::size_t index(int row, int column) const {
         return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(column - 1);
@@ -86,7 +86,7 @@ private:
 // The video part of the machine: the grid of the current mode and two hooks by which the
 // layers above tell a terminal when to show it. The test machine uses this class as it is.
 class Video {
-public:
+  public:
     Video(int width, int height) : grid_(width, height) {}
     virtual ~Video() = default;
     Video(const Video&) = delete;
@@ -100,7 +100,7 @@ public:
     // The program is about to wait (for a key, for a child); a terminal shows the grid now.
     virtual void show_now() {}
 
-private:
+  private:
     CellGrid grid_;
 };
 

@@ -22,7 +22,7 @@ enum class ChannelMode : std::uint8_t { Read, Write, Update };
 struct ChannelRecord;
 
 class Channels {
-public:
+  public:
     Channels(platform::Machine& machine, Console& console);
     ~Channels();
     Channels(const Channels&) = delete;
@@ -34,7 +34,7 @@ public:
     ChannelRecord* first() const { return first_.get(); }
     std::unique_ptr<ChannelRecord>& head() { return first_; }
 
-private:
+  private:
     platform::Machine& machine_;
     Console& console_;
     std::unique_ptr<ChannelRecord> first_;

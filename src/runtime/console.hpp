@@ -17,7 +17,7 @@ class Keyboard;
 namespace ondrel::runtime {
 
 class Console {
-public:
+  public:
     Console(platform::Video& video, platform::Keyboard& keyboard);
 
     // Start-up: reads the cursor from the screen; a cursor on row H first gets a line end.
@@ -40,8 +40,11 @@ public:
     void write_codes(const Text& text);  // no fit rule
     void scroll_window();
     void sync_hardware_cursor();
+    // Output that went through the BIOS teletype (the CONS: device, DOS's CON) moved the
+    // hardware cursor; the console goes on from there so that output is not written over.
+    void adopt_hardware_cursor();
 
-private:
+  private:
     platform::Video& video_;
     platform::Keyboard& keyboard_;
     platform::Position cursor_;

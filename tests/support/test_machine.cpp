@@ -23,9 +23,13 @@ void ScriptedKeyboard::type_line(const std::string& text) {
     keys_.push_back({13, 0x1C});
 }
 
-void ScriptedKeyboard::press(platform::Key key) { keys_.push_back(key); }
+void ScriptedKeyboard::press(platform::Key key) {
+    keys_.push_back(key);
+}
 
-bool ScriptedKeyboard::key_available() { return !keys_.empty(); }
+bool ScriptedKeyboard::key_available() {
+    return !keys_.empty();
+}
 
 std::optional<platform::Key> ScriptedKeyboard::read_key() {
     if (keys_.empty()) {

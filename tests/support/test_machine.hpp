@@ -19,7 +19,7 @@ namespace ondrel::testing {
 
 // Keys handed out in order; when the script is used up the input has ended.
 class ScriptedKeyboard : public platform::Keyboard {
-public:
+  public:
     // Each byte becomes a key with that code (LF and CR become Enter, code 13).
     void type(const std::string& text);
     // Text followed by Enter.
@@ -30,12 +30,12 @@ public:
     std::optional<platform::Key> read_key() override;
     std::size_t keys_left() const { return keys_.size(); }
 
-private:
+  private:
     std::deque<platform::Key> keys_;
 };
 
 class FakeClock : public platform::Clock {
-public:
+  public:
     platform::DosDate date{2003, 3, 9};
     platform::DosTime time{7, 5, 9, 0};
 
@@ -47,7 +47,7 @@ public:
 
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class TemporaryDirectory {
-public:
+  public:
     TemporaryDirectory();
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
@@ -59,7 +59,7 @@ public:
     std::string read_file(const std::string& relative) const;
     bool exists(const std::string& relative) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
