@@ -1,0 +1,449 @@
+// The text file channels: opening in the fixed order of its steps, the 128-byte read buffer,
+// line reading, unbuffered writing, length and close. The built-in devices and the kind table
+// are in builtin_devices.cpp.
+#include "runtime/channels.hpp"
+
+#include <array>
+#include <new>
+#include <span>
+
+#include "platform/machine.hpp"
+#include "runtime/builtin_devices.hpp"
+#include "runtime/error_table.hpp"
+
+namespace ondrel::runtime {
+
+using platform::DosError;
+
+namespace {
+
+constexpr std::uint8_t cr = 0x0D;
+constexpr std::uint8_t lf = 0x0A;
+constexpr std::uint8_t ctrl_z = 0x1A;
+
+constexpr std::size_t max_name_length = 255;
+constexpr std::size_t line_piece_size = 256;
+
+constexpr std::uint8_t error_no_memory = 7;
+constexpr std::uint8_t error_string_too_long = 15;
+constexpr std::uint8_t error_not_open = 52;
+constexpr std::uint8_t error_mode_mismatch = 54;
+constexpr std::uint8_t error_already_open = 55;
+constexpr std::uint8_t error_device_io = 57;
+constexpr std::uint8_t error_disk_full = 61;
+constexpr std::uint8_t error_input_past_end = 62;
+constexpr std::uint8_t error_bad_file_name = 64;
+
+platform::DosFileSystem& dos(Channels& channels) {
+    return *channels.machine().dos;
+}
+
+ChannelRecord* find_channel(const Channels& channels, ChannelNumber number) {
+    for (ChannelRecord* record = channels.first(); record != nullptr; record = record->next.get()) {
+        if (record->number == number)
+            return record;
+    }
+    return nullptr;
+}
+
+ChannelRecord& open_record(Channels& channels, ChannelNumber number, const CallSite& where) {
+    ChannelRecord* record = find_channel(channels, number);
+    if (record == nullptr)
+        raise_error(error_not_open, where);
+    return *record;
+}
+
+// Takes the record of the number out of the list; null when the number is not open.
+std::unique_ptr<ChannelRecord> unlink_channel(Channels& channels, ChannelNumber number) {
+    for (std::unique_ptr<ChannelRecord>* link = &channels.head(); *link; link = &(*link)->next) {
+        if ((*link)->number == number) {
+            std::unique_ptr<ChannelRecord> record = std::move(*link);
+            *link = std::move(record->next);
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+bool reaches_host(const ChannelRecord& record) {
+    return !is_builtin_device(record.kind);
+}
+
+template <typename T>
+T checked(platform::DosResult<T> result, const CallSite& where) {
+    if (!result)
+        raise_dos_error(result.error(), where);
+    return std::move(*result);
+}
+
+void checked(platform::DosStatus status, const CallSite& where) {
+    if (!status)
+        raise_dos_error(status.error(), where);
+}
+
+// Until the open succeeds, the new record (and any handle it got) is undone on every way out,
+// so that a failed open leaves the number free.
+class PendingOpen {
+  public:
+    PendingOpen(Channels& channels, ChannelNumber number) : channels_(channels), number_(number) {}
+    ~PendingOpen() {
+        if (committed_)
+            return;
+        std::unique_ptr<ChannelRecord> record = unlink_channel(channels_, number_);
+        if (record && handle_open_) {
+            static_cast<void>(dos(channels_).close(record->handle));
+        }
+    }
+    PendingOpen(const PendingOpen&) = delete;
+    PendingOpen& operator=(const PendingOpen&) = delete;
+
+    void handle_opened() { handle_open_ = true; }
+    void commit() { committed_ = true; }
+
+  private:
+    Channels& channels_;
+    ChannelNumber number_;
+    bool handle_open_ = false;
+    bool committed_ = false;
+};
+
+platform::AccessMode access_for(ChannelMode mode) {
+    switch (mode) {
+        case ChannelMode::Read:
+            return platform::AccessMode::read_only;
+        case ChannelMode::Write:
+            return platform::AccessMode::write_only;
+        case ChannelMode::Update:
+            break;
+    }
+    return platform::AccessMode::read_write;
+}
+
+// Step 7: the existing file, or a new one for Write and Update; Update falls back to
+// write-only and then read-only access, so a read-only file still opens for Update.
+platform::Handle open_disk_name(Channels& channels, ChannelRecord& record, const Text& name,
+                                const CallSite& where) {
+    auto opened = dos(channels).open(name, record.access);
+    if (opened)
+        return *opened;
+    if (opened.error() == DosError::file_not_found) {
+        if (record.mode == ChannelMode::Read)
+            raise_dos_error(opened.error(), where);
+        return checked(dos(channels).create(name, platform::DosAttribute{}), where);
+    }
+    if (record.mode != ChannelMode::Update)
+        raise_dos_error(opened.error(), where);
+    for (platform::AccessMode fallback :
+         {platform::AccessMode::write_only, platform::AccessMode::read_only}) {
+        opened = dos(channels).open(name, fallback);
+        if (opened) {
+            record.access = fallback;
+            return *opened;
+        }
+    }
+    raise_dos_error(opened.error(), where);
+}
+
+void write_bytes(Channels& channels, ChannelRecord& record, std::span<const std::uint8_t> bytes,
+                 std::uint8_t short_write_error, const CallSite& where) {
+    if (bytes.empty())
+        return;
+    std::uint16_t written = checked(dos(channels).write(record.handle, bytes), where);
+    if (written < bytes.size())
+        raise_error(short_write_error, where);
+}
+
+std::span<const std::uint8_t> bytes_of(const Text& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+constexpr std::array<std::uint8_t, 2> line_end_bytes = {cr, lf};
+
+void fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& where) {
+    if (record.index >= record.valid) {
+        channel_kind_entry(record.kind).fill_buffer(channels, record, where);
+    }
+}
+
+}  // namespace
+
+// The buffer refill of a disk file: the offset moves past the bytes consumed, the file is
+// positioned there explicitly and up to a buffer full is read.
+void disk_file_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite& where) {
+    record.buffer_offset += record.valid;
+    record.index = 0;
+    record.valid = 0;
+    checked(dos(channels).seek(record.handle, static_cast<std::int32_t>(record.buffer_offset),
+                               platform::SeekOrigin::start),
+            where);
+    record.valid = checked(dos(channels).read(record.handle, record.buffer), where);
+}
+
+// A character device is read one byte at a time.
+void character_device_fill_buffer(Channels& channels, ChannelRecord& record,
+                                  const CallSite& where) {
+    record.index = 0;
+    record.valid = 0;
+    record.valid =
+        checked(dos(channels).read(record.handle, std::span(record.buffer.data(), 1)), where);
+}
+
+void disk_file_write_text(Channels& channels, ChannelRecord& record, const Text& text,
+                          const CallSite& where) {
+    write_bytes(channels, record, bytes_of(text), error_disk_full, where);
+}
+
+void disk_file_write_line_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
+    write_bytes(channels, record, line_end_bytes, error_disk_full, where);
+}
+
+void character_device_write_text(Channels& channels, ChannelRecord& record, const Text& text,
+                                 const CallSite& where) {
+    write_bytes(channels, record, bytes_of(text), error_device_io, where);
+}
+
+void character_device_write_line_end(Channels& channels, ChannelRecord& record,
+                                     const CallSite& where) {
+    write_bytes(channels, record, line_end_bytes, error_device_io, where);
+}
+
+Channels::Channels(platform::Machine& machine, Console& console)
+    : machine_(machine), console_(console), console_output_(machine.video) {}
+
+// Reached at the normal end only after close_all_channels; on the way out after a fatal error
+// the handles are given back without raising anything (every line is already written).
+Channels::~Channels() {
+    while (first_) {
+        std::unique_ptr<ChannelRecord> record = std::move(first_);
+        first_ = std::move(record->next);
+        if (reaches_host(*record) && machine_.dos != nullptr) {
+            static_cast<void>(machine_.dos->close(record->handle));
+        }
+    }
+}
+
+void open_channel(Channels& channels, const Text& name, ChannelNumber number, ChannelMode mode,
+                  const CallSite& where) {
+    // 1. The name as the operating system receives it: at most 255 bytes, a-z upper-cased.
+    Text prepared = name.substr(0, max_name_length);
+    for (char& c : prepared) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    // 2. Wildcards name no single file.
+    if (prepared.empty() || prepared.find_first_of("*?") != Text::npos) {
+        raise_error(error_bad_file_name, where);
+    }
+    // 3.
+    if (channel_open(channels, number))
+        raise_error(error_already_open, where);
+    // 4. The record goes to the head of the list.
+    try {
+        auto record = std::make_unique<ChannelRecord>();
+        record->number = number;
+        record->mode = mode;
+        record->access = access_for(mode);
+        record->buffer_size = mode == ChannelMode::Read ? read_buffer_size : 1;
+        record->buffer.resize(record->buffer_size);
+        record->next = std::move(channels.head());
+        channels.head() = std::move(record);
+    } catch (const std::bad_alloc&) {
+        raise_error(error_no_memory, where);
+    }
+    PendingOpen pending(channels, number);
+    ChannelRecord& record = *channels.first();
+
+    // 5, 6. A built-in device: nothing is opened at the operating system.
+    if (std::optional<ChannelKind> device = builtin_device_named(prepared)) {
+        const ChannelKindEntry& entry = channel_kind_entry(*device);
+        bool accepted = (mode == ChannelMode::Read && entry.opens_for_read) ||
+                        (mode == ChannelMode::Write && entry.opens_for_write);
+        if (!accepted)
+            raise_error(error_mode_mismatch, where);
+        record.kind = *device;
+        pending.commit();
+        return;
+    }
+
+    // 7. A disk name (or a device the operating system knows).
+    record.handle = open_disk_name(channels, record, prepared, where);
+    pending.handle_opened();
+
+    // 8.
+    platform::DeviceInfo info = checked(dos(channels).device_info(record.handle), where);
+    record.device_info = info.word;
+    record.kind =
+        info.is_character_device() ? ChannelKind::character_device : ChannelKind::disk_file;
+    bool disk = record.kind == ChannelKind::disk_file;
+
+    // 9. A character device has no position to set and nothing to cut.
+    switch (mode) {
+        case ChannelMode::Write:
+            if (disk) {
+                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
+                checked(dos(channels).truncate(record.handle), where);
+            }
+            break;
+        case ChannelMode::Read:
+            if (disk) {
+                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
+                disk_file_fill_buffer(channels, record, where);
+            } else {
+                checked(dos(channels).set_raw_mode(record.handle), where);
+            }
+            break;
+        case ChannelMode::Update:
+            if (disk) {
+                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
+            } else {
+                checked(dos(channels).set_raw_mode(record.handle), where);
+            }
+            break;
+    }
+    pending.commit();
+}
+
+int channel_at_end(Channels& channels, ChannelNumber number, const CallSite& where) {
+    ChannelRecord& record = open_record(channels, number, where);
+    switch (record.kind) {
+        case ChannelKind::disk_file:
+            if (record.mode != ChannelMode::Read)
+                raise_error(error_mode_mismatch, where);
+            fill_if_used_up(channels, record, where);
+            // The byte is only looked at: a Ctrl-Z stays the next byte for good.
+            return record.valid == 0 || record.buffer[record.index] == ctrl_z ? -1 : 0;
+        case ChannelKind::character_device: {
+            platform::DeviceInfo info = checked(dos(channels).device_info(record.handle), where);
+            record.device_info = info.word;
+            return info.input_available() ? 0 : -1;
+        }
+        default:
+            return builtin_device_at_end(channels, record, where);
+    }
+}
+
+Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) {
+    ChannelRecord& record = open_record(channels, number, where);
+    if (record.mode != ChannelMode::Read)
+        raise_error(error_mode_mismatch, where);
+    const ChannelKindEntry& entry = channel_kind_entry(record.kind);
+
+    // The line grows in 256-byte pieces, joined when a piece is full or the line ends.
+    Text line;
+    std::array<char, line_piece_size> piece{};
+    std::size_t used = 0;
+    auto join_piece = [&]() {
+        if (line.size() + used > max_text_length)
+            raise_error(error_string_too_long, where);
+        line.append(piece.data(), used);
+        used = 0;
+    };
+    bool ended_by_cr = false;
+    for (;;) {
+        if (record.index >= record.valid) {
+            entry.fill_buffer(channels, record, where);
+            if (record.valid == 0)
+                break;
+        }
+        std::uint8_t byte = record.buffer[record.index];
+        if (byte == ctrl_z)
+            break;
+        ++record.index;
+        if (byte == cr) {
+            ended_by_cr = true;
+            // Only a disk file skips the LF of a CR LF, also across a buffer edge.
+            if (record.kind == ChannelKind::disk_file) {
+                fill_if_used_up(channels, record, where);
+                if (record.index < record.valid && record.buffer[record.index] == lf) {
+                    ++record.index;
+                }
+            }
+            break;
+        }
+        piece[used++] = static_cast<char>(byte);
+        if (used == piece.size())
+            join_piece();
+    }
+    join_piece();
+    if (!ended_by_cr && line.empty())
+        raise_error(error_input_past_end, where);
+    return line;
+}
+
+namespace {
+
+ChannelRecord& writable_record(Channels& channels, ChannelNumber number, const CallSite& where) {
+    ChannelRecord& record = open_record(channels, number, where);
+    if (record.mode != ChannelMode::Write)
+        raise_error(error_mode_mismatch, where);
+    return record;
+}
+
+}  // namespace
+
+void write_text(Channels& channels, ChannelNumber number, const Text& text, const CallSite& where) {
+    ChannelRecord& record = writable_record(channels, number, where);
+    channel_kind_entry(record.kind).write_text(channels, record, text, where);
+    std::size_t column = record.index + text.size();
+    record.index = static_cast<std::uint16_t>(column > 0xFFFF ? 0xFFFF : column);
+}
+
+void write_line_end(Channels& channels, ChannelNumber number, const CallSite& where) {
+    ChannelRecord& record = writable_record(channels, number, where);
+    channel_kind_entry(record.kind).write_line_end(channels, record, where);
+    record.index = 0;
+}
+
+std::int32_t channel_length(Channels& channels, ChannelNumber number, const CallSite& where) {
+    ChannelRecord& record = open_record(channels, number, where);
+    switch (record.kind) {
+        case ChannelKind::disk_file: {
+            platform::DosFileSystem& files = dos(channels);
+            std::uint32_t here =
+                checked(files.seek(record.handle, 0, platform::SeekOrigin::current), where);
+            std::uint32_t end =
+                checked(files.seek(record.handle, 0, platform::SeekOrigin::end), where);
+            checked(files.seek(record.handle, static_cast<std::int32_t>(here),
+                               platform::SeekOrigin::start),
+                    where);
+            return static_cast<std::int32_t>(end);
+        }
+        case ChannelKind::character_device:
+            return 0;
+        default:
+            return builtin_device_length(channels, record);
+    }
+}
+
+void close_channel(Channels& channels, ChannelNumber number, const CallSite& where) {
+    std::unique_ptr<ChannelRecord> record = unlink_channel(channels, number);
+    if (!record || !reaches_host(*record))
+        return;
+    // The file ends where the writing ended. The handle is given back even when that fails.
+    platform::DosStatus cut;
+    if (record->mode == ChannelMode::Write && record->kind == ChannelKind::disk_file) {
+        cut = dos(channels).truncate(record->handle);
+    }
+    platform::DosStatus closed = dos(channels).close(record->handle);
+    checked(cut, where);
+    checked(closed, where);
+}
+
+void close_all_channels(Channels& channels, const CallSite& where) {
+    while (ChannelRecord* record = channels.first()) {
+        close_channel(channels, record->number, where);
+    }
+}
+
+ChannelNumber free_channel_number(const Channels& channels) {
+    ChannelNumber number = 1;
+    while (number < INT16_MAX && channel_open(channels, number))
+        ++number;
+    return number;
+}
+
+bool channel_open(const Channels& channels, ChannelNumber number) {
+    return find_channel(channels, number) != nullptr;
+}
+
+}  // namespace ondrel::runtime
