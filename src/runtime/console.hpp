@@ -40,11 +40,21 @@ class Console {
     void write_codes(const Text& text);  // no fit rule
     void scroll_window();
     void sync_hardware_cursor();
+    // The line editor's erase: one cell back (from column 1 to the last column of the row
+    // above, never before row 1, column 1), a blank stored there, the cursor left on it.
+    void erase_previous_cell();
+    void line_end();
+    void clear();
+    bool pending_scroll() const { return cursor_.column == 0; }
     // Output that went through the BIOS teletype (the CONS: device, DOS's CON) moved the
     // hardware cursor; the console goes on from there so that output is not written over.
     void adopt_hardware_cursor();
 
   private:
+    // Stores one code at the cursor and advances; no hardware cursor, no change notice.
+    void put_code(std::uint8_t code, bool more_follow);
+    void take_hardware_cursor();
+
     platform::Video& video_;
     platform::Keyboard& keyboard_;
     platform::Position cursor_;

@@ -1,0 +1,77 @@
+// The command table as data. Rows are written in chain order, one line each, with their number;
+// every row is tested on every line. Argument columns are the keyword length plus 2, except
+// "put" (6: the character after the separator is dropped too) and "time="/"date=" (6: right
+// behind the sign).
+#include "shell/command_table.hpp"
+
+#include <array>
+
+#include "commands/clock_screen.hpp"
+#include "commands/echo_input.hpp"
+
+namespace ondrel::shell {
+
+namespace {
+
+Flow end_program(Shell&, const Text&) {
+    return Flow::end;
+}
+
+using enum TestKind;
+
+constexpr auto rows = std::to_array<CommandRow>({
+    {1, "time", {}, whole_line_choice, 0, commands::show_time, Flow::next_test},
+    {2, "date", {}, whole_line_choice, 0, commands::show_date, Flow::next_test},
+    {3, "cls", {}, whole_line_choice, 0, commands::clear_screen, Flow::next_test},
+    // row 4 "properties": file report, first form
+    // row 5 "files": directory management
+    // row 6 "del": directory management
+    // row 7 "delete": directory management
+    // row 8 "erase": directory management
+    // row 9 "execute": program launch
+    // row 10 "open": program launch
+    // row 11 "run": program launch
+    // row 12 "list": text files ("list", then "view")
+    // row 13 "dir": directory management
+    // row 14 "cd": directory management
+    // row 15 "exitdir": directory management
+    // row 16 "print": text files
+    // row 17 "move": text files
+    {18, "get", {}, left_part, 5, commands::get_input, Flow::next_test},
+    // row 19 "curdir": directory management
+    // row 20 "duplicate": text files
+    // row 21 "copy": text files
+    {22, "display", {}, left_part, 9, commands::display_text, Flow::next_test},
+    // row 23 "do": script and channel
+    {24, "put", {}, left_part, 6, commands::display_text, Flow::next_test},
+    // row 25 "fopen,r": script and channel
+    // row 26 "rndir": directory management
+    // row 27 "properties": file report, second form
+    {28, "time=", {}, left_part, 6, commands::set_time, Flow::next_test},
+    {29, "date=", {}, left_part, 6, commands::set_date, Flow::next_test},
+    {30, ";", {}, left_part, 0, commands::comment_line, Flow::next_test},
+    {31, "exit", {}, whole_line, 0, end_program, Flow::end},
+});
+
+constexpr bool rows_in_chain_order() {
+    int previous = 0;
+    for (const CommandRow& row : rows) {
+        if (row.number <= previous || row.number > static_cast<int>(command_rows_total) ||
+            row.keyword.empty() || row.handler == nullptr) {
+            return false;
+        }
+        previous = row.number;
+    }
+    return true;
+}
+
+static_assert(rows_in_chain_order(), "command rows must be numbered 1..31 in chain order");
+static_assert(rows.size() <= command_rows_total);
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+    return rows;
+}
+
+}  // namespace ondrel::shell
