@@ -8,6 +8,8 @@
 
 #include "commands/clock_screen.hpp"
 #include "commands/echo_input.hpp"
+#include "commands/script_channel.hpp"
+#include "commands/text_files.hpp"
 
 namespace ondrel::shell {
 
@@ -31,20 +33,20 @@ constexpr auto rows = std::to_array<CommandRow>({
     // row 9 "execute": program launch
     // row 10 "open": program launch
     // row 11 "run": program launch
-    // row 12 "list": text files ("list", then "view")
+    {12, "list", "view", left_part, 6, commands::list_file, Flow::next_test},
     // row 13 "dir": directory management
     // row 14 "cd": directory management
     // row 15 "exitdir": directory management
-    // row 16 "print": text files
-    // row 17 "move": text files
+    {16, "print", {}, left_part, 7, commands::print_file, Flow::next_test},
+    {17, "move", {}, left_part, 6, commands::move_file, Flow::next_test},
     {18, "get", {}, left_part, 5, commands::get_input, Flow::next_test},
     // row 19 "curdir": directory management
-    // row 20 "duplicate": text files
-    // row 21 "copy": text files
+    {20, "duplicate", {}, left_part, 11, commands::duplicate_file, Flow::next_test},
+    {21, "copy", {}, left_part, 6, commands::copy_file, Flow::next_test},
     {22, "display", {}, left_part, 9, commands::display_text, Flow::next_test},
-    // row 23 "do": script and channel
+    {23, "do", {}, left_part, 4, commands::run_script, Flow::lower_casing},
     {24, "put", {}, left_part, 6, commands::display_text, Flow::next_test},
-    // row 25 "fopen,r": script and channel
+    {25, "fopen,r", {}, left_part, 9, commands::open_on_free_channel, Flow::next_test},
     // row 26 "rndir": directory management
     // row 27 "properties": file report, second form
     {28, "time=", {}, left_part, 6, commands::set_time, Flow::next_test},
