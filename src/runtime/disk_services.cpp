@@ -1,0 +1,248 @@
+// The disk services of the run-time layer: the directory listing with the free space, delete
+// by pattern, rename, change and report the current directory, and the attribute query. Each
+// hands its text to the DOS machine the way the run-time library does (a zero byte ends a path
+// there, as in DOS's own ASCIZ form) and turns every refusal into a run-time error, with the
+// few translations of its own that these services make (rename refused for access is 58, a
+// wildcard given to change directory is 76, and so on).
+#include "runtime/disk_services.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/dos_file_system.hpp"
+#include "platform/machine.hpp"
+#include "runtime/error_table.hpp"
+#include "runtime/number_text.hpp"
+
+namespace ondrel::runtime {
+
+namespace {
+
+using platform::DosAttribute;
+using platform::DosError;
+
+// Find-first masks: directories for the listing; hidden and system for rename; everything
+// but the volume label for the attribute query. Plain files come with every mask.
+constexpr std::uint8_t listing_mask = DosAttribute::directory;
+constexpr std::uint8_t plain_files_mask = 0;
+constexpr std::uint8_t rename_mask = DosAttribute::hidden | DosAttribute::system;
+constexpr std::uint8_t attribute_mask =
+    DosAttribute::hidden | DosAttribute::system | DosAttribute::directory;
+
+// The path buffer of change directory and the attribute query holds 255 characters and the
+// zero byte; no path DOS accepts comes near it.
+constexpr std::size_t path_buffer_length = 255;
+constexpr std::size_t rename_name_limit = 127;
+
+constexpr int listing_cell_width = 18;
+
+platform::DosFileSystem& dos_of(Runtime& runtime) {
+    return *runtime.machine.dos;
+}
+
+// What DOS sees of a text: everything before the first zero byte.
+Text as_dos_path(const Text& text) {
+    return text.substr(0, text.find('\0'));
+}
+
+Text upper_case(Text text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+bool has_wildcard(const Text& text) {
+    return text.find_first_of("*?") != Text::npos;
+}
+
+// One 18-character cell: the name before its first ".", padded to 8; the "." and what follows
+// it up to the next "." (so "." and ".." both show a lone "."), padded to 4; the kind.
+Text listing_cell(const platform::FindEntry& entry) {
+    const std::string& name = entry.name;
+    std::size_t dot = name.find('.');
+    Text cell = name.substr(0, dot);
+    cell.resize(std::max<std::size_t>(cell.size(), 8), ' ');
+    Text extension;
+    if (dot != std::string::npos) {
+        std::size_t end = name.find('.', dot + 1);
+        extension = name.substr(dot, end == std::string::npos ? std::string::npos : end - dot);
+    }
+    extension.resize(std::max<std::size_t>(extension.size(), 4), ' ');
+    cell += extension;
+    cell += entry.attribute.is_directory() ? "<DIR> " : "      ";
+    return cell;
+}
+
+// Bytes per sector x sectors per cluster x free clusters. DOS reports at most 2 GB free (the
+// largest 32-bit count); a host figure beyond that is shown as that largest count.
+std::int32_t free_bytes(const platform::DiskFree& free) {
+    std::uint64_t bytes =
+        std::uint64_t{free.bytes_per_sector} * free.sectors_per_cluster * free.free_clusters;
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(std::min(bytes, largest));
+}
+
+// The directory part of a delete pattern: up to and including its last ":" or "\". DOS also
+// takes "/" as a separator inside a path, so it ends the directory part too; otherwise the
+// matches of "SUB/*.*" would be deleted from the current directory instead of SUB.
+Text pattern_directory_part(const Text& pattern) {
+    std::size_t last = pattern.find_last_of(":\\/");
+    return last == Text::npos ? Text() : pattern.substr(0, last + 1);
+}
+
+}  // namespace
+
+void list_directory(Runtime& runtime, const CallSite& where) {
+    Console& console = runtime.console;
+    platform::DosFileSystem& dos = dos_of(runtime);
+    console_line_end(console);
+
+    platform::FindState search;
+    auto found = dos.find_first("*.*", listing_mask, search);
+    if (!found) {
+        // No more files (18) and file not found (2) both mean an empty directory: 53.
+        raise_dos_error(found.error(), where);
+    }
+    const int width = console.width();
+    for (;;) {
+        if (console.column() + (listing_cell_width - 1) >= width) {
+            console_line_end(console);
+        }
+        console.write_codes(listing_cell(*found));
+        found = dos.find_next(search);
+        if (!found) {
+            if (found.error() == DosError::no_more_files) {
+                break;
+            }
+            raise_dos_error(found.error(), where);
+        }
+    }
+    console_line_end(console);
+
+    auto free = dos.free_space(0);
+    if (!free) {
+        raise_dos_error(free.error(), where);
+    }
+    console.write_codes(format_number(free_bytes(*free), 15, where) + "Bytes free");
+    console_line_end(console);
+}
+
+void delete_files(Runtime& runtime, const Text& pattern_text, const CallSite& where) {
+    if (pattern_text.empty()) {
+        raise_error(5, where);
+    }
+    platform::DosFileSystem& dos = dos_of(runtime);
+    Text pattern = as_dos_path(pattern_text);
+    if (!pattern.empty() && (pattern.back() == ':' || pattern.back() == '\\')) {
+        pattern += "*.*";
+    }
+    const Text directory = pattern_directory_part(pattern);
+
+    platform::FindState search;
+    auto found = dos.find_first(pattern, plain_files_mask, search);
+    if (!found) {
+        raise_dos_error(found.error(), where);
+    }
+    for (;;) {
+        auto removed = dos.remove(directory + found->name);
+        // An entry that went away after the search began is passed over, as DOS's own search
+        // would not have returned it; every other refusal ends the deletion here.
+        if (!removed && removed.error() != DosError::file_not_found) {
+            raise_dos_error(removed.error(), where);
+        }
+        found = dos.find_next(search);
+        if (!found) {
+            if (found.error() == DosError::no_more_files) {
+                return;
+            }
+            raise_dos_error(found.error(), where);
+        }
+    }
+}
+
+void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
+                 const CallSite& where) {
+    for (const Text* name : {&new_name, &old_name}) {
+        if (name->size() > rename_name_limit || has_wildcard(*name)) {
+            raise_error(64, where);
+        }
+    }
+    platform::DosFileSystem& dos = dos_of(runtime);
+    const Text old_path = as_dos_path(old_name);
+    const Text new_path = as_dos_path(new_name);
+
+    // The old name must name a file (hidden and system ones too, directories not); whatever
+    // keeps the search from finding one, the answer is "file not found".
+    if (old_path.empty()) {
+        raise_error(53, where);
+    }
+    platform::FindState search;
+    if (!dos.find_first(old_path, rename_mask, search)) {
+        raise_error(53, where);
+    }
+
+    auto renamed = dos.rename(old_path, new_path);
+    if (!renamed) {
+        if (renamed.error() == DosError::access_denied) {
+            raise_error(58, where);
+        }
+        raise_dos_error(renamed.error(), where);
+    }
+}
+
+void change_directory(Runtime& runtime, const Text& path, const CallSite& where) {
+    Text upper = upper_case(path.substr(0, path_buffer_length));
+    if (has_wildcard(upper)) {
+        raise_error(76, where);
+    }
+    auto changed = dos_of(runtime).change_directory(as_dos_path(upper));
+    if (!changed) {
+        // Change directory knows only directories: a missing one is "path not found".
+        DosError error = changed.error();
+        raise_dos_error(error == DosError::file_not_found ? DosError::path_not_found : error,
+                        where);
+    }
+}
+
+Text current_directory(Runtime& runtime, const Text& drive, const CallSite& where) {
+    platform::DosFileSystem& dos = dos_of(runtime);
+    std::uint8_t number = 0;
+    char letter = 0;
+    if (drive.empty()) {
+        letter = static_cast<char>('A' + dos.current_drive());
+    } else {
+        letter = upper_case(drive.substr(0, 1)).front();
+        // A character that is no drive letter names no drive; DOS answers "invalid drive".
+        number = letter >= 'A' && letter <= 'Z' ? static_cast<std::uint8_t>(letter - 'A' + 1)
+                                                : std::uint8_t{0xFF};
+    }
+    auto path = dos.current_directory(number);
+    if (!path) {
+        raise_dos_error(path.error(), where);
+    }
+    Text result;
+    result.reserve(3 + path->size());
+    result.push_back(letter);
+    result += ":\\";
+    result += *path;
+    return result;
+}
+
+int file_attribute(Runtime& runtime, const Text& name, const CallSite& where) {
+    Text upper = upper_case(name.substr(0, path_buffer_length));
+    if (has_wildcard(upper)) {
+        raise_error(64, where);
+    }
+    platform::FindState search;
+    auto found = dos_of(runtime).find_first(as_dos_path(upper), attribute_mask, search);
+    if (!found) {
+        raise_dos_error(found.error(), where);
+    }
+    return found->attribute.raw();
+}
+
+}  // namespace ondrel::runtime
