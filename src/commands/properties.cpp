@@ -48,7 +48,7 @@ std::int16_t store_16_bit(std::int32_t value,
 
 }  // namespace
 
-shell::Flow report_properties(shell::Shell& shell, const Text& argument) {
+shell::Flow properties_first_report(shell::Shell& shell, const Text& argument) {
     runtime::Console& console = shell.runtime.console;
     runtime::Channels& channels = shell.runtime.channels;
     runtime::console_write_text(console, "Name of file: ");
@@ -65,7 +65,7 @@ shell::Flow report_properties(shell::Shell& shell, const Text& argument) {
     return shell::Flow::next_test;
 }
 
-shell::Flow report_properties_with_attribute(shell::Shell& shell, const Text& argument) {
+shell::Flow properties_second_report(shell::Shell& shell, const Text& argument) {
     runtime::Console& console = shell.runtime.console;
     runtime::Channels& channels = shell.runtime.channels;
     runtime::console_write_text(console, "Filename:");

@@ -8,7 +8,7 @@
 
 namespace ondrel::commands {
 
-shell::Flow report_properties(shell::Shell& shell, const runtime::Text& argument);
-shell::Flow report_properties_with_attribute(shell::Shell& shell, const runtime::Text& argument);
+shell::Flow properties_first_report(shell::Shell& shell, const runtime::Text& argument);
+shell::Flow properties_second_report(shell::Shell& shell, const runtime::Text& argument);
 
 }  // namespace ondrel::commands

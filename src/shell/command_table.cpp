@@ -7,7 +7,9 @@
 #include <array>
 
 #include "commands/clock_screen.hpp"
+#include "commands/directory_management.hpp"
 #include "commands/echo_input.hpp"
+#include "commands/properties.hpp"
 #include "commands/script_channel.hpp"
 #include "commands/text_files.hpp"
 
@@ -25,30 +27,30 @@ constexpr auto rows = std::to_array<CommandRow>({
     {1, "time", {}, whole_line_choice, 0, commands::show_time, Flow::next_test},
     {2, "date", {}, whole_line_choice, 0, commands::show_date, Flow::next_test},
     {3, "cls", {}, whole_line_choice, 0, commands::clear_screen, Flow::next_test},
-    // row 4 "properties": file report, first form
-    // row 5 "files": directory management
-    // row 6 "del": directory management
-    // row 7 "delete": directory management
-    // row 8 "erase": directory management
+    {4, "properties", {}, left_part, 12, commands::properties_first_report, Flow::next_test},
+    {5, "files", {}, left_part, 0, commands::list_files, Flow::next_test},
+    {6, "del", {}, left_part, 5, commands::delete_matching_files, Flow::next_test},
+    {7, "delete", {}, left_part, 8, commands::delete_matching_files, Flow::next_test},
+    {8, "erase", {}, left_part, 7, commands::delete_matching_files, Flow::next_test},
     // row 9 "execute": program launch
     // row 10 "open": program launch
     // row 11 "run": program launch
     {12, "list", "view", left_part, 6, commands::list_file, Flow::next_test},
-    // row 13 "dir": directory management
-    // row 14 "cd": directory management
-    // row 15 "exitdir": directory management
+    {13, "dir", {}, left_part, 5, commands::change_to_directory, Flow::next_test},
+    {14, "cd", {}, left_part, 4, commands::change_to_directory, Flow::next_test},
+    {15, "exitdir", {}, left_part, 0, commands::exit_directory, Flow::next_test},
     {16, "print", {}, left_part, 7, commands::print_file, Flow::next_test},
     {17, "move", {}, left_part, 6, commands::move_file, Flow::next_test},
     {18, "get", {}, left_part, 5, commands::get_input, Flow::next_test},
-    // row 19 "curdir": directory management
+    {19, "curdir", {}, left_part, 0, commands::show_current_directory, Flow::next_test},
     {20, "duplicate", {}, left_part, 11, commands::duplicate_file, Flow::next_test},
     {21, "copy", {}, left_part, 6, commands::copy_file, Flow::next_test},
     {22, "display", {}, left_part, 9, commands::display_text, Flow::next_test},
     {23, "do", {}, left_part, 4, commands::run_script, Flow::lower_casing},
     {24, "put", {}, left_part, 6, commands::display_text, Flow::next_test},
     {25, "fopen,r", {}, left_part, 9, commands::open_on_free_channel, Flow::next_test},
-    // row 26 "rndir": directory management
-    // row 27 "properties": file report, second form
+    {26, "rndir", {}, left_part, 7, commands::rename_named_file, Flow::next_test},
+    {27, "properties", {}, left_part, 12, commands::properties_second_report, Flow::next_test},
     {28, "time=", {}, left_part, 6, commands::set_time, Flow::next_test},
     {29, "date=", {}, left_part, 6, commands::set_date, Flow::next_test},
     {30, ";", {}, left_part, 0, commands::comment_line, Flow::next_test},
