@@ -7,6 +7,17 @@
 
 namespace ondrel::runtime {
 
+namespace {
+
+// A number item: one blank, then the decimal digits.
+Text blank_and_number(std::uint32_t value) {
+    Text item(1, ' ');
+    item.append(std::to_string(value));
+    return item;
+}
+
+}  // namespace
+
 void start_up(Runtime& runtime) {
     runtime.console.start();
 }
@@ -14,10 +25,10 @@ void start_up(Runtime& runtime) {
 void report_fatal_error(Console& console, const FatalError& error) {
     console_line_end(console);
     console_write_text(console, "Error");
-    console_write_text(console, " " + std::to_string(error.number));
+    console_write_text(console, blank_and_number(error.number));
     if (error.location != 0) {
         console_write_text(console, " at pgm-ctr:");
-        console_write_text(console, " " + std::to_string(error.location));
+        console_write_text(console, blank_and_number(error.location));
     }
 }
 

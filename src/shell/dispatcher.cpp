@@ -3,6 +3,8 @@
 // shorter). A handler that asks for anything but the next test ends the pass at once.
 #include "shell/dispatcher.hpp"
 
+#include <cassert>
+
 namespace ondrel::shell {
 
 namespace {
@@ -47,6 +49,8 @@ Flow dispatch(Shell& shell, std::span<const CommandRow> rows) {
         const Text argument =
             row.argument_column > 0 ? substring_from(line, row.argument_column) : Text();
         const Flow flow = row.handler(shell, argument);
+        // A row says which way out of the chain its handler may take.
+        assert(flow == Flow::next_test || flow == row.then);
         if (flow != Flow::next_test) {
             return flow;
         }
