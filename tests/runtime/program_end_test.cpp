@@ -1,0 +1,71 @@
+// The fatal error report: always on a fresh row, the location part only when a place is known,
+// no line end after it.
+#include "runtime/program_end.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_machine.hpp"
+
+namespace {
+
+using ondrel::platform::Position;
+using ondrel::runtime::Console;
+using ondrel::runtime::FatalError;
+
+TEST(FatalErrorReport, StartsOnANewRow) {
+    struct Case {
+        const char* name;
+        std::string before;  // written at row 1 before the report
+        FatalError error;
+        int report_row;
+        std::string report;
+    };
+    const Case cases[] = {
+        {.name = "mid-row",
+         .before = "abc",
+         .error = {53, 635},
+         .report_row = 2,
+         .report = "Error 53 at pgm-ctr: 635"},
+        {.name = "at column 1 the row stays empty",
+         .before = std::string(80, 'x'),
+         .error = {5, 7},
+         .report_row = 3,
+         .report = "Error 5 at pgm-ctr: 7"},
+        {.name = "no place known",
+         .before = "",
+         .error = {242, 0},
+         .report_row = 2,
+         .report = "Error 242"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ondrel::testing::TestMachine test;
+        Console console(test.video, test.keyboard);
+        console.start();
+        ondrel::runtime::console_write_text(console, c.before);
+        ondrel::runtime::report_fatal_error(console, c.error);
+        const auto rows = ondrel::testing::screen_rows(test.video.grid());
+        EXPECT_EQ(rows[static_cast<std::size_t>(c.report_row - 1)], c.report);
+        EXPECT_EQ(console.cursor(),
+                  (Position{c.report_row, static_cast<int>(c.report.size()) + 1}));
+    }
+}
+
+TEST(FatalErrorReport, OnTheBottomRowTheWindowScrolls) {
+    ondrel::testing::TestMachine test;
+    Console console(test.video, test.keyboard);
+    console.start();
+    for (int i = 0; i < 23; ++i) {
+        ondrel::runtime::console_line_end(console);
+    }
+    ondrel::runtime::console_write_text(console, "last");
+    ondrel::runtime::report_fatal_error(console, FatalError{62, 12});
+    const auto rows = ondrel::testing::screen_rows(test.video.grid());
+    EXPECT_EQ(rows[22], "last");
+    EXPECT_EQ(rows[23], "Error 62 at pgm-ctr: 12");
+    EXPECT_EQ(rows[24], "");
+}
+
+}  // namespace
