@@ -6,7 +6,9 @@ namespace ondrel::runtime {
 
 std::uint32_t call_site_location(const CallSite& where) {
     // FNV-1a over the file's own name (not its folder, which differs between checkouts), the
-    // line and the column, folded into 1..999999 so the report stays short.
+    // line and the column. The whole 32 bits are kept: a narrower fold would make two of the
+    // shell's few hundred call sites share a number far too often. 0 means "no place known",
+    // so a hash of 0 is taken as 1.
     std::string_view file = where.file_name();
     if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
         file.remove_prefix(slash + 1);
@@ -24,7 +26,7 @@ std::uint32_t call_site_location(const CallSite& where) {
             mix((value >> shift) & 0xFFU);
         }
     }
-    return hash % 999999U + 1U;
+    return hash == 0 ? 1U : hash;
 }
 
 void raise_error(std::uint8_t number, const CallSite& where) {
