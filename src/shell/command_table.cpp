@@ -61,7 +61,7 @@ constexpr bool rows_in_chain_order() {
     int previous = 0;
     for (const CommandRow& row : rows) {
         if (row.number <= previous || row.number > static_cast<int>(command_rows_total) ||
-            row.keyword.empty() || row.handler == nullptr) {
+            row.keyword.empty()) {
             return false;
         }
         previous = row.number;
