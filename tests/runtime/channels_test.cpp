@@ -108,9 +108,9 @@ TEST(ChannelWriting, WritesCrLfAndEachItemAsItIs) {
     write_line_end(m.channels(), 2);
     write_text(m.channels(), 2, std::string("\x1a\0\n", 3));
     // Every item is at the operating system the moment it is written.
-    EXPECT_EQ(m.drive.read_file("OUT.TXT"), std::string("abc\r\n\r\n\x1a\0\n", 8));
+    EXPECT_EQ(m.drive.read_file("OUT.TXT"), std::string("abc\r\n\r\n\x1a\0\n", 10));
     close_channel(m.channels(), 2);
-    EXPECT_EQ(m.drive.read_file("OUT.TXT"), std::string("abc\r\n\r\n\x1a\0\n", 8));
+    EXPECT_EQ(m.drive.read_file("OUT.TXT"), std::string("abc\r\n\r\n\x1a\0\n", 10));
 }
 
 TEST(ChannelWriting, OpenForWriteEmptiesEvenWithoutWrites) {

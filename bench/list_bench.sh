@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# "list" of a 2,000-line file in a terminal (tmux, 80 x 25): every byte the program sends to
+# the terminal is captured, from its start to its end. Goal: at most 1.15x the bytes of the
+# file's text. Each line costs a busy pause, so the listing takes some seconds by design.
+# Usage: list_bench.sh ONDREL_BINARY
+set -eu
+binary=$1
+work=$(mktemp -d)
+socket="ondrel-list-bench-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/drive"
+awk 'BEGIN { for (i = 1; i <= 2000; i++) printf "line %04d of the listing, some words to fill it up to sixty\r\n", i }' \
+  > "$work/drive/LIST.TXT"
+text_bytes=$(tr -d '\r\n' < "$work/drive/LIST.TXT" | wc -c)
+
+# The program starts only once its output is being captured.
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work/drive" \
+  "read go; exec '$binary'"
+tmux -L "$socket" pipe-pane -o "cat > '$work/sent'"
+tmux -L "$socket" send-keys Enter
+sleep 1
+tmux -L "$socket" send-keys 'list list.txt' Enter
+# Wait for the last line and the prompt after it.
+for _ in $(seq 1 600); do
+  if tmux -L "$socket" capture-pane -p | grep -q 'line 2000 of'; then break; fi
+  sleep 0.1
+done
+sleep 0.5
+tmux -L "$socket" send-keys 'exit' Enter
+for _ in $(seq 1 50); do
+  tmux -L "$socket" has-session 2>/dev/null || break
+  sleep 0.1
+done
+sent=$(wc -c < "$work/sent")
+ratio=$(awk -v a="$sent" -v b="$text_bytes" 'BEGIN { printf "%.3f", a / b }')
+echo "list of 2,000 lines in a terminal: $sent bytes sent for $text_bytes bytes of text," \
+  "ratio ${ratio}x (goal <= 1.15x)"
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.15) }'
