@@ -1,0 +1,122 @@
+// user.DOSATTRIB in every form it is found in, and the attribute byte derived from the host.
+#include "platform/dos_attributes.hpp"
+
+#include <sys/xattr.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+namespace ondrel::platform {
+
+namespace {
+
+constexpr const char* attribute_name = "user.DOSATTRIB";
+
+std::uint32_t little_endian_u32(std::string_view bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[offset + i]))
+                 << (8 * i);
+    }
+    return value;
+}
+
+std::uint16_t little_endian_u16(std::string_view bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[offset]) |
+                                      (static_cast<std::uint8_t>(bytes[offset + 1]) << 8));
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_dosattrib(std::string_view value) {
+    if (value.size() >= 3 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        // The hex text up to its NUL or the end; a Samba level 1-3 blob opens with the same
+        // text, which already equals its attribute.
+        std::uint32_t mask = 0;
+        std::size_t i = 2;
+        for (; i < value.size() && value[i] != '\0'; ++i) {
+            char c = value[i];
+            int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+            if (digit < 0 || i >= 10) {
+                return std::nullopt;
+            }
+            mask = (mask << 4) | static_cast<std::uint32_t>(digit);
+        }
+        if (i == 2) {
+            return std::nullopt;
+        }
+        return mask;
+    }
+    if (value.size() >= 16 && value[0] == '\0') {
+        // Samba's binary blob with an empty hex text (levels 4 and 5, and level 3 written
+        // without text): version at offset 2, valid flags at 8, the attribute at 12.
+        std::uint16_t version = little_endian_u16(value, 2);
+        std::uint32_t valid = little_endian_u32(value, 8);
+        if (version >= 3 && version <= 5 && (valid & 0x01) != 0) {
+            return little_endian_u32(value, 12);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string format_dosattrib(std::uint32_t mask) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "0x%x", static_cast<unsigned>(mask));
+    return text.data();
+}
+
+DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts) {
+    std::uint8_t bits = 0;
+    if (facts.stored) {
+        bits = static_cast<std::uint8_t>(
+            *facts.stored & (DosAttribute::hidden | DosAttribute::system | DosAttribute::archive));
+    } else {
+        // Nothing stored: what DOS would show for a file nobody has marked.
+        if (!facts.is_directory) {
+            bits |= DosAttribute::archive;
+        }
+        if (facts.dot_name) {
+            bits |= DosAttribute::hidden;
+        }
+    }
+    if (facts.is_directory) {
+        bits |= DosAttribute::directory;
+    }
+    // The owner write bit is the read-only flag, whatever the stored value says, so that the
+    // host and DOS agree on who may write the file.
+    if (!facts.owner_writable) {
+        bits |= DosAttribute::read_only;
+    }
+    return DosAttribute(bits);
+}
+
+StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_t& mask) {
+    std::array<char, 256> buffer{};
+    ssize_t length = ::getxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
+    if (length < 0) {
+        if (errno == ENOTSUP || errno == ENOSYS) {
+            return StoredAttribute::unsupported;
+        }
+        // ENODATA: nothing stored. ERANGE: a value too big for any form we read. Other
+        // failures: the derived values stand.
+        return StoredAttribute::absent;
+    }
+    std::optional<std::uint32_t> parsed =
+        parse_dosattrib(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+    if (!parsed) {
+        return StoredAttribute::absent;
+    }
+    mask = *parsed;
+    return StoredAttribute::present;
+}
+
+bool write_stored_attribute(const std::string& host_path, std::uint32_t mask) {
+    std::string text = format_dosattrib(mask);
+    return ::setxattr(host_path.c_str(), attribute_name, text.data(), text.size(), 0) == 0;
+}
+
+}  // namespace ondrel::platform

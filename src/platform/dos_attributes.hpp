@@ -1,0 +1,40 @@
+// The DOS attribute byte of a host file. Read-only is the owner write bit (clear = read-only);
+// hidden, system and archive live in the extended attribute user.DOSATTRIB, shared with Samba,
+// Wine and dosemu2. Without that attribute (or on a file system without extended attributes)
+// a regular file reads as archive, a directory as directory only, and a host name beginning
+// with "." as hidden.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file_system.hpp"
+
+namespace ondrel::platform {
+
+// The Windows attribute mask held in a user.DOSATTRIB value: the "0x22" text form (with or
+// without a trailing NUL; also the text that opens Samba's level 1-3 blobs) or Samba's binary
+// blob of levels 3-5. No value for a form this layer cannot read.
+std::optional<std::uint32_t> parse_dosattrib(std::string_view value);
+// The text form written back: "0x" and lower-case hex without leading zeros.
+std::string format_dosattrib(std::uint32_t mask);
+
+// What the host says about an entry.
+struct HostAttributeFacts {
+    bool is_directory = false;
+    bool owner_writable = true;
+    bool dot_name = false;                // the host name begins with "."
+    std::optional<std::uint32_t> stored;  // user.DOSATTRIB, when present and readable
+};
+DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts);
+
+enum class StoredAttribute : std::uint8_t { present, absent, unsupported };
+
+// Reads user.DOSATTRIB of a host path (following links).
+StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_t& mask);
+// Writes the text form; false when the file system keeps no extended attributes.
+bool write_stored_attribute(const std::string& host_path, std::uint32_t mask);
+
+}  // namespace ondrel::platform

@@ -1,0 +1,288 @@
+// Host directory listings with DOS names and aliases.
+#include "platform/dos_directory.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/dos_names.hpp"
+
+namespace ondrel::platform {
+
+namespace {
+
+// More directories than a session walks through; the least recently used goes first.
+constexpr std::size_t cached_directory_limit = 64;
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool inside_root(const std::string& path, const std::string& root) {
+    if (root == "/") {
+        return true;
+    }
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+// The real path of a link's target when it stays inside the drive root.
+bool resolve_link(const std::string& link_path, const std::string& root, std::string& target,
+                  bool& is_directory) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(link_path.c_str(), nullptr),
+                                                     &std::free);
+    if (!real) {
+        return false;  // dangling or looping
+    }
+    std::string path = real.get();
+    if (!inside_root(path, root)) {
+        return false;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    target = path;
+    is_directory = S_ISDIR(info.st_mode);
+    return true;
+}
+
+struct HostName {
+    std::string name;
+    bool is_directory = false;
+    std::string link_target;
+    AliasBasis basis;
+    std::string dos_name;  // empty until assigned
+};
+
+}  // namespace
+
+std::string join_host_path(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') {
+        path.push_back('/');
+    }
+    path.append(name);
+    return path;
+}
+
+std::string entry_host_path(const std::string& directory, const DirectoryEntry& entry) {
+    return entry.link_target.empty() ? join_host_path(directory, entry.host_name)
+                                     : entry.link_target;
+}
+
+bool DirectoryListing::Identity::operator==(const Identity& other) const {
+    return device == other.device && inode == other.inode && same_time(modified, other.modified) &&
+           same_time(changed, other.changed);
+}
+
+const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
+    auto it = entries_.find(dos_directory_form(dos_name));
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+const DirectoryListing* DirectoryCache::listing(const std::string& host_directory,
+                                                const std::string& drive_root, int& error_number) {
+    struct stat info {};
+    if (::stat(host_directory.c_str(), &info) != 0) {
+        error_number = errno;
+        return nullptr;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error_number = ENOTDIR;
+        return nullptr;
+    }
+    DirectoryListing::Identity identity{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+    auto it = listings_.find(host_directory);
+    if (it == listings_.end()) {
+        if (listings_.size() >= cached_directory_limit) {
+            auto oldest = std::min_element(listings_.begin(), listings_.end(),
+                                           [](const auto& a, const auto& b) {
+                                               return a.second.last_used_ < b.second.last_used_;
+                                           });
+            listings_.erase(oldest);
+        }
+        it = listings_.emplace(host_directory, DirectoryListing{}).first;
+        it->second.identity_.inode = 0;
+    }
+    DirectoryListing& listing = it->second;
+    listing.last_used_ = ++clock_;
+    if (listing.identity_.inode == 0 || !(listing.identity_ == identity)) {
+        read_directory(listing, host_directory, drive_root, error_number);
+        if (error_number != 0) {
+            listings_.erase(it);
+            return nullptr;
+        }
+        listing.identity_ = identity;
+    }
+    error_number = 0;
+    return &listing;
+}
+
+void DirectoryCache::read_directory(DirectoryListing& listing, const std::string& host_directory,
+                                    const std::string& drive_root, int& error_number) {
+    error_number = 0;
+    int fd = ::open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error_number = errno;
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        error_number = errno;
+        ::close(fd);
+        return;
+    }
+    std::vector<HostName> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        HostName host;
+        host.name = std::string(name);
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;  // gone already
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_LNK) {
+            // A link is followed only when it stays inside the drive; others do not exist
+            // for DOS, so no path can leave the mapped directories through them.
+            if (!resolve_link(join_host_path(host_directory, name), drive_root, host.link_target,
+                              host.is_directory)) {
+                continue;
+            }
+        } else {
+            host.is_directory = type == DT_DIR;
+        }
+        names.push_back(std::move(host));
+    }
+    ::closedir(dir);
+
+    // Sorting first makes the names independent of the host's readdir order.
+    std::sort(names.begin(), names.end(),
+              [](const HostName& a, const HostName& b) { return a.name < b.name; });
+    std::unordered_map<std::string, std::size_t> claimed;
+    claimed.reserve(names.size() * 2);
+    for (HostName& host : names) {
+        host.basis = alias_basis(host.name);
+    }
+    // Host names that are exactly a DOS name's spelling first, then other DOS names (lower
+    // or mixed case); the later of two case twins is left for an alias.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            HostName& host = names[i];
+            if (host.basis.needs_tail || !host.dos_name.empty()) {
+                continue;
+            }
+            std::string name = basis_name(host.basis);
+            if (pass == 0 && dos_name_to_host(name) != host.name) {
+                continue;
+            }
+            if (claimed.emplace(name, i).second) {
+                host.dos_name = std::move(name);
+            }
+        }
+    }
+    // Aliases issued before keep their names while no real name has taken them.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        HostName& host = names[i];
+        if (!host.dos_name.empty()) {
+            continue;
+        }
+        auto issued = listing.alias_of_host_.find(host.name);
+        if (issued != listing.alias_of_host_.end() && claimed.emplace(issued->second, i).second) {
+            host.dos_name = issued->second;
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        HostName& host = names[i];
+        if (!host.dos_name.empty()) {
+            continue;
+        }
+        // Names whose aliases begin alike share one counter.
+        std::string key = alias_with_tail(host.basis, 1);
+        unsigned& number = listing.next_number_[key];
+        for (number = std::max(number, 1U); number < 10000000U; ++number) {
+            std::string alias = alias_with_tail(host.basis, number);
+            auto owner = listing.host_of_alias_.find(alias);
+            if (owner != listing.host_of_alias_.end() && owner->second != host.name) {
+                continue;  // promised to another host name
+            }
+            if (claimed.emplace(alias, i).second) {
+                host.dos_name = alias;
+                listing.alias_of_host_[host.name] = alias;
+                listing.host_of_alias_[alias] = host.name;
+                break;
+            }
+        }
+    }
+
+    listing.entries_.clear();
+    for (HostName& host : names) {
+        if (host.dos_name.empty()) {
+            continue;  // no alias left (ten million similar names)
+        }
+        std::string form = dos_directory_form(host.dos_name);
+        listing.entries_.emplace(std::move(form),
+                                 DirectoryEntry{std::move(host.name), std::move(host.dos_name),
+                                                host.is_directory, std::move(host.link_target)});
+    }
+}
+
+void DirectoryCache::remember_identity(const std::string& host_directory) {
+    auto it = listings_.find(host_directory);
+    if (it == listings_.end()) {
+        return;
+    }
+    struct stat info {};
+    if (::stat(host_directory.c_str(), &info) != 0) {
+        listings_.erase(it);
+        return;
+    }
+    it->second.identity_ = {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+}
+
+void DirectoryCache::note_added(const std::string& host_directory, DirectoryEntry entry) {
+    auto it = listings_.find(host_directory);
+    if (it == listings_.end()) {
+        return;
+    }
+    std::string form = dos_directory_form(entry.dos_name);
+    it->second.entries_.insert_or_assign(std::move(form), std::move(entry));
+    remember_identity(host_directory);
+}
+
+void DirectoryCache::note_removed(const std::string& host_directory, std::string_view dos_name) {
+    auto it = listings_.find(host_directory);
+    if (it == listings_.end()) {
+        return;
+    }
+    it->second.entries_.erase(dos_directory_form(dos_name));
+    remember_identity(host_directory);
+}
+
+}  // namespace ondrel::platform
+
+namespace ondrel::platform {
+
+void DirectoryCache::forget(const std::string& host_directory) {
+    auto it = listings_.find(host_directory);
+    if (it != listings_.end()) {
+        it->second.identity_.inode = 0;  // keeps the aliases issued, reads the entries again
+    }
+}
+
+}  // namespace ondrel::platform

@@ -1,0 +1,89 @@
+// The DOS view of host directories: every entry with the DOS name it is known by (its own
+// name when that is a valid 8.3 name, else a BASE~N.EXT alias), in DOS name order, found by
+// DOS name in constant time. Listings are cached per host directory and read again when the
+// directory changes on the host; this layer's own creates, deletes and renames update them in
+// place, so that a long run of deletes stays linear.
+//
+// Aliases: host names are sorted; host names that are DOS names as they stand take their own
+// name (an exact upper-case spelling first, so of "README.TXT" and "readme.txt" the first
+// keeps the name); every other host name gets the lowest free BASE~N. An alias, once issued
+// for a host name, is kept for it for the life of the cache and never handed to another host
+// name, so a name shown by a search can never come to mean a different file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ondrel::platform {
+
+struct DirectoryEntry {
+    std::string host_name;
+    std::string dos_name;  // "NAME.EXT", or "NAME"
+    bool is_directory = false;
+    // For a symbolic link: the real path of its target (always inside the drive).
+    std::string link_target;
+};
+
+// The host path of an entry's contents: its link target, or directory/name.
+std::string entry_host_path(const std::string& directory, const DirectoryEntry& entry);
+// directory + "/" + name, minding the host root "/".
+std::string join_host_path(const std::string& directory, std::string_view name);
+
+class DirectoryListing {
+  public:
+    // Keyed by the 11-byte directory form, so iteration is DOS name order.
+    using Entries = std::map<std::string, DirectoryEntry>;
+
+    const DirectoryEntry* find(std::string_view dos_name) const;
+    const Entries& entries() const { return entries_; }
+
+  private:
+    friend class DirectoryCache;
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const Identity& other) const;
+    };
+
+    Entries entries_;
+    Identity identity_;
+    std::uint64_t last_used_ = 0;
+    // Aliases ever issued here: host name -> alias, and alias -> host name.
+    std::unordered_map<std::string, std::string> alias_of_host_;
+    std::unordered_map<std::string, std::string> host_of_alias_;
+    // Next number to try per alias base, so that thousands of similar names stay linear.
+    std::unordered_map<std::string, unsigned> next_number_;
+};
+
+class DirectoryCache {
+  public:
+    // The listing of a host directory (a real path inside the drive root), read again when
+    // the directory has changed. Null when it cannot be read; error_number says why.
+    // Symbolic links that lead outside drive_root or nowhere are left out.
+    const DirectoryListing* listing(const std::string& host_directory,
+                                    const std::string& drive_root, int& error_number);
+
+    // This layer changed the directory itself: update the listing in place (when cached).
+    void note_added(const std::string& host_directory, DirectoryEntry entry);
+    void note_removed(const std::string& host_directory, std::string_view dos_name);
+    // Reads the directory again at its next use.
+    void forget(const std::string& host_directory);
+
+  private:
+    void read_directory(DirectoryListing& listing, const std::string& host_directory,
+                        const std::string& drive_root, int& error_number);
+    void remember_identity(const std::string& host_directory);
+
+    std::unordered_map<std::string, DirectoryListing> listings_;
+    std::uint64_t clock_ = 0;
+};
+
+}  // namespace ondrel::platform

@@ -1,0 +1,468 @@
+// The DOS directory services on host directories: find first/next, delete, rename, change
+// and get the current directory, the current drive, free space, attributes, and the host
+// directory a child process starts in.
+#include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/dos_attributes.hpp"
+#include "platform/dos_file_system.hpp"
+#include "platform/dos_file_system_state.hpp"
+#include "platform/wildcard.hpp"
+
+namespace ondrel::platform {
+
+namespace {
+
+using detail::Drive;
+using detail::FileSystemState;
+using detail::ResolvedPath;
+
+// DOS time stamps: 1980-01-01 00:00:00 to 2107-12-31 23:59:58, seconds in steps of two.
+void pack_dos_time(std::time_t host_time, std::uint16_t& time, std::uint16_t& date) {
+    std::tm local{};
+    if (::localtime_r(&host_time, &local) == nullptr) {
+        time = 0;
+        date = (1 << 5) | 1;
+        return;
+    }
+    int year = local.tm_year + 1900;
+    if (year < 1980) {
+        time = 0;
+        date = (1 << 5) | 1;
+        return;
+    }
+    if (year > 2107) {
+        time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+        date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+        return;
+    }
+    int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
+    time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
+    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
+                                      local.tm_mday);
+}
+
+// The find entry of a host file or directory; false when it is gone.
+bool describe(const std::string& host_path, std::string_view host_name, std::string dos_name,
+              FindEntry& entry) {
+    struct stat info {};
+    if (::stat(host_path.c_str(), &info) != 0) {
+        return false;
+    }
+    HostAttributeFacts facts;
+    facts.is_directory = S_ISDIR(info.st_mode);
+    facts.owner_writable = (info.st_mode & S_IWUSR) != 0;
+    facts.dot_name = !host_name.empty() && host_name.front() == '.';
+    std::uint32_t stored = 0;
+    if (read_stored_attribute(host_path, stored) == StoredAttribute::present) {
+        facts.stored = stored;
+    }
+    entry.name = std::move(dos_name);
+    entry.attribute = dos_attribute_from_host(facts);
+    // DOS sizes are 32 bits; bigger host files show the largest size DOS can hold.
+    entry.size = facts.is_directory            ? 0
+                 : info.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFU
+                                               : static_cast<std::uint32_t>(info.st_size);
+    pack_dos_time(info.st_mtime, entry.time, entry.date);
+    return true;
+}
+
+FindEntry device_entry(std::string_view name) {
+    FindEntry entry;
+    entry.name = std::string(name.substr(0, name.find('.')));
+    entry.attribute = DosAttribute(DosAttribute::device);
+    pack_dos_time(std::time(nullptr), entry.time, entry.date);
+    return entry;
+}
+
+// The drive letter a path names (before anything is resolved).
+char path_drive_letter(const FileSystemState& state, const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        return static_cast<char>(dos_upper(static_cast<std::uint8_t>(path[0])));
+    }
+    return state.current_drive;
+}
+
+bool starts_with(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
+    if (prefix.size() > path.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (path[i] != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Drive* drive_by_number(FileSystemState& state, std::uint8_t drive) {
+    if (drive == 0) {
+        return state.drive(state.current_drive);
+    }
+    if (drive > 26) {
+        return nullptr;
+    }
+    return state.drive(static_cast<char>('A' + drive - 1));
+}
+
+// Moves a host entry to a name that must not exist, never replacing anything.
+int rename_no_replace(const std::string& from, const std::string& to, bool is_directory) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
+    }
+    // The file system cannot rename without replacing: a file is linked under the new name
+    // (which fails if it exists) and then unlinked; a directory is checked first.
+    if (!is_directory) {
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            return errno;
+        }
+        if (::unlink(from.c_str()) != 0) {
+            int error_number = errno;
+            ::unlink(to.c_str());
+            return error_number;
+        }
+        return 0;
+    }
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0) {
+        return EEXIST;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
+                                               std::uint8_t attribute_mask, FindState& state) {
+    state = FindState{};
+    DosResult<ResolvedPath> resolved = state_->resolve(pattern, DosFunction::find_first);
+    if (!resolved) {
+        return resolved.error();
+    }
+    ResolvedPath& where = *resolved;
+    if (!where.has_last) {
+        return DosError::no_more_files;  // the directory itself ("C:\") matches nothing
+    }
+    if (where.last.status == ComponentStatus::invalid) {
+        return DosError::path_not_found;  // a malformed pattern
+    }
+    if (where.device) {
+        state.matches.push_back(device_entry(where.last.name));
+        state.next = 1;
+        return state.matches.front();
+    }
+    // The drives have no volume label.
+    if (mask_wants_only_volume_label(attribute_mask)) {
+        return DosError::no_more_files;
+    }
+    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::find_first);
+    if (!listing) {
+        return listing.error();
+    }
+    std::string template_form = wildcard_template(where.last.name);
+    // "." and ".." exist in subdirectories only, and come first.
+    if (!where.directories.empty() && (attribute_mask & DosAttribute::directory) != 0) {
+        std::vector<std::string> parent(where.directories.begin(), where.directories.end() - 1);
+        DosResult<std::string> parent_host =
+            state_->host_directory_of(*where.drive, parent, DosFunction::find_first);
+        const std::pair<std::string, std::string> dots[] = {
+            {".", where.host_directory},
+            {"..", parent_host ? *parent_host : where.drive->root},
+        };
+        for (const auto& [name, host] : dots) {
+            FindEntry entry;
+            if (template_matches(template_form, dos_directory_form(name)) &&
+                describe(host, "", name, entry)) {
+                entry.attribute = DosAttribute(static_cast<std::uint8_t>(
+                    entry.attribute.raw() & ~(DosAttribute::hidden | DosAttribute::system)));
+                state.matches.push_back(std::move(entry));
+            }
+        }
+    }
+    // A snapshot: entries that vanish later are simply not there when they are used.
+    for (const auto& [form, directory_entry] : (*listing)->entries()) {
+        if (!template_matches(template_form, form)) {
+            continue;
+        }
+        // Directories are known from the listing, so a search for files alone skips them
+        // without asking the host.
+        if (directory_entry.is_directory && (attribute_mask & DosAttribute::directory) == 0) {
+            continue;
+        }
+        FindEntry entry;
+        if (!describe(entry_host_path(where.host_directory, directory_entry),
+                      directory_entry.host_name, directory_entry.dos_name, entry)) {
+            continue;
+        }
+        if (attribute_mask_admits(attribute_mask, entry.attribute)) {
+            state.matches.push_back(std::move(entry));
+        }
+    }
+    if (state.matches.empty()) {
+        return DosError::no_more_files;
+    }
+    state.next = 1;
+    return state.matches.front();
+}
+
+DosResult<FindEntry> DosFileSystem::find_next(FindState& state) {
+    if (state.next >= state.matches.size()) {
+        return DosError::no_more_files;
+    }
+    return state.matches[state.next++];
+}
+
+DosStatus DosFileSystem::remove(const std::string& path) {
+    DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::remove);
+    if (!resolved) {
+        return resolved.error();
+    }
+    ResolvedPath& where = *resolved;
+    if (!where.has_last || where.last.status == ComponentStatus::wildcard) {
+        return DosError::path_not_found;  // wildcard delete exists only through FCBs
+    }
+    if (where.last.status == ComponentStatus::invalid) {
+        return DosError::file_not_found;
+    }
+    if (where.device) {
+        return DosError::access_denied;
+    }
+    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::remove);
+    if (!listing) {
+        return listing.error();
+    }
+    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    if (entry == nullptr) {
+        return DosError::file_not_found;
+    }
+    if (entry->is_directory) {
+        return DosError::access_denied;
+    }
+    struct stat info {};
+    if (::stat(entry_host_path(where.host_directory, *entry).c_str(), &info) != 0) {
+        return dos_error_from_host({errno, DosFunction::remove, true});
+    }
+    // Read-only files are refused here; as root the kernel would delete them.
+    if ((info.st_mode & S_IWUSR) == 0) {
+        return DosError::access_denied;
+    }
+    // The entry itself goes (for a link, the link, not what it points to).
+    std::string host_path = join_host_path(where.host_directory, entry->host_name);
+    if (::unlink(host_path.c_str()) != 0) {
+        return dos_error_from_host({errno, DosFunction::remove, true});
+    }
+    std::string dos_name = entry->dos_name;
+    state_->cache.note_removed(where.host_directory, dos_name);
+    return {};
+}
+
+DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& new_path) {
+    detail::Drive* old_drive = state_->drive(path_drive_letter(*state_, old_path));
+    detail::Drive* new_drive = state_->drive(path_drive_letter(*state_, new_path));
+    if (old_drive == nullptr || new_drive == nullptr) {
+        return DosError::invalid_drive;
+    }
+    if (old_drive != new_drive) {
+        return DosError::not_same_device;
+    }
+    DosResult<ResolvedPath> from = state_->resolve(old_path, DosFunction::rename);
+    if (!from) {
+        return from.error();
+    }
+    DosResult<ResolvedPath> to = state_->resolve(new_path, DosFunction::rename);
+    if (!to) {
+        return to.error();
+    }
+    for (const ResolvedPath* side : {&*from, &*to}) {
+        if (!side->has_last || side->last.status == ComponentStatus::wildcard) {
+            return DosError::path_not_found;
+        }
+        if (side->last.status == ComponentStatus::invalid) {
+            return DosError::file_not_found;
+        }
+        if (side->device) {
+            return DosError::access_denied;
+        }
+    }
+    DosResult<const DirectoryListing*> from_listing =
+        state_->listing_of(*from, DosFunction::rename);
+    if (!from_listing) {
+        return from_listing.error();
+    }
+    const DirectoryEntry* found = (*from_listing)->find(from->last.name);
+    if (found == nullptr) {
+        return DosError::file_not_found;
+    }
+    DirectoryEntry source = *found;
+    DosResult<const DirectoryListing*> to_listing = state_->listing_of(*to, DosFunction::rename);
+    if (!to_listing) {
+        return to_listing.error();
+    }
+    if ((*to_listing)->find(to->last.name) != nullptr) {
+        return DosError::access_denied;  // DOS never replaces an existing entry
+    }
+    if (source.is_directory) {
+        // A directory may take a new name within its parent, but not move.
+        if (to->directories != from->directories) {
+            return DosError::access_denied;
+        }
+        std::vector<std::string> renamed = from->directories;
+        renamed.push_back(source.dos_name);
+        for (const auto& [letter, drive] : state_->drives) {
+            if (&drive == from->drive && starts_with(drive.current, renamed)) {
+                return DosError::remove_current_directory;
+            }
+        }
+    }
+    std::string host_from = join_host_path(from->host_directory, source.host_name);
+    std::string new_host_name = dos_name_to_host(to->last.name);
+    std::string host_to = join_host_path(to->host_directory, new_host_name);
+    int error_number = rename_no_replace(host_from, host_to, source.is_directory);
+    if (error_number != 0) {
+        return dos_error_from_host({error_number, DosFunction::rename, true});
+    }
+    state_->cache.note_removed(from->host_directory, source.dos_name);
+    if (source.link_target.empty()) {
+        state_->cache.note_added(
+            to->host_directory,
+            DirectoryEntry{new_host_name, to->last.name, source.is_directory, {}});
+    } else {
+        // A moved link may point somewhere else now: read its directory again.
+        state_->cache.forget(to->host_directory);
+    }
+    return {};
+}
+
+DosStatus DosFileSystem::change_directory(const std::string& path) {
+    DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::change_directory);
+    if (!resolved) {
+        return resolved.error();
+    }
+    ResolvedPath& where = *resolved;
+    std::vector<std::string> directories = where.directories;
+    if (where.has_last) {
+        if (where.last.status != ComponentStatus::name || where.device) {
+            return DosError::path_not_found;
+        }
+        DosResult<const DirectoryListing*> listing =
+            state_->listing_of(where, DosFunction::change_directory);
+        if (!listing) {
+            return listing.error();
+        }
+        const DirectoryEntry* entry = (*listing)->find(where.last.name);
+        if (entry == nullptr || !entry->is_directory) {
+            return DosError::path_not_found;
+        }
+        directories.push_back(entry->dos_name);
+    }
+    // DOS keeps at most 63 characters after "X:\".
+    std::size_t length = 0;
+    for (const std::string& name : directories) {
+        length += name.size() + (length == 0 ? 0 : 1);
+    }
+    if (length > 63) {
+        return DosError::path_not_found;
+    }
+    where.drive->current = std::move(directories);
+    return {};
+}
+
+DosResult<std::string> DosFileSystem::current_directory(std::uint8_t drive) const {
+    const Drive* found = drive_by_number(*state_, drive);
+    if (found == nullptr) {
+        return DosError::invalid_drive;
+    }
+    std::string text;
+    for (const std::string& name : found->current) {
+        if (!text.empty()) {
+            text.push_back('\\');
+        }
+        text += name;
+    }
+    return text;
+}
+
+std::uint8_t DosFileSystem::current_drive() const {
+    return static_cast<std::uint8_t>(state_->current_drive - 'A');
+}
+
+DosResult<DiskFree> DosFileSystem::free_space(std::uint8_t drive) const {
+    const Drive* found = drive_by_number(*state_, drive);
+    if (found == nullptr) {
+        return DosError::invalid_drive;
+    }
+    struct statvfs info {};
+    if (::statvfs(found->root.c_str(), &info) != 0) {
+        return dos_error_from_host({errno, DosFunction::free_space, true});
+    }
+    // 512-byte sectors; the smallest cluster (up to 64 sectors, 32 KiB) that lets the disk
+    // fit in 65,535 clusters, and no more than 65,535 clusters even then, as later DOS
+    // versions report big disks (just under 2 GiB).
+    const unsigned long long unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    const unsigned long long total_bytes = static_cast<unsigned long long>(info.f_blocks) * unit;
+    const unsigned long long free_bytes = static_cast<unsigned long long>(info.f_bavail) * unit;
+    DiskFree result;
+    result.bytes_per_sector = 512;
+    unsigned long long sectors_per_cluster = 1;
+    while (sectors_per_cluster < 64 && total_bytes / (512 * sectors_per_cluster) > 0xFFFF) {
+        sectors_per_cluster *= 2;
+    }
+    const unsigned long long cluster = 512 * sectors_per_cluster;
+    result.sectors_per_cluster = static_cast<std::uint16_t>(sectors_per_cluster);
+    result.total_clusters = static_cast<std::uint16_t>(std::min(total_bytes / cluster, 0xFFFFULL));
+    result.free_clusters = static_cast<std::uint16_t>(std::min(
+        {free_bytes / cluster, 0xFFFFULL, static_cast<unsigned long long>(result.total_clusters)}));
+    return result;
+}
+
+DosResult<DosAttribute> DosFileSystem::get_attribute(const std::string& path) {
+    DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::attributes);
+    if (!resolved) {
+        return resolved.error();
+    }
+    ResolvedPath& where = *resolved;
+    if (!where.has_last) {
+        return DosError::path_not_found;
+    }
+    if (where.last.status != ComponentStatus::name) {
+        return DosError::file_not_found;
+    }
+    if (where.device) {
+        return DosAttribute(DosAttribute::device);
+    }
+    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::attributes);
+    if (!listing) {
+        return listing.error();
+    }
+    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    FindEntry described;
+    if (entry == nullptr || !describe(entry_host_path(where.host_directory, *entry),
+                                      entry->host_name, entry->dos_name, described)) {
+        return DosError::file_not_found;
+    }
+    return described.attribute;
+}
+
+std::string DosFileSystem::current_host_directory() const {
+    Drive* drive = state_->drive(state_->current_drive);
+    if (drive == nullptr) {
+        return ".";
+    }
+    DosResult<std::string> host =
+        state_->host_directory_of(*drive, drive->current, DosFunction::change_directory);
+    // A current directory removed on the host: the child starts at the drive's root.
+    return host ? *host : drive->root;
+}
+
+}  // namespace ondrel::platform

@@ -1,0 +1,261 @@
+// DOS file-name rules: upper-casing, name characters, 8.3 cutting, devices and aliases.
+#include "platform/dos_names.hpp"
+
+#include <array>
+
+#include "platform/code_page_437.hpp"
+
+namespace ondrel::platform {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> make_upper_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned code = 0; code < 256; ++code) {
+        table[code] = static_cast<std::uint8_t>(code);
+    }
+    for (unsigned code = 'a'; code <= 'z'; ++code) {
+        table[code] = static_cast<std::uint8_t>(code - 'a' + 'A');
+    }
+    // The built-in US table: only these accented letters change.
+    constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 25> accents = {{
+        {0x81, 0x9A}, {0x82, 0x45}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41},
+        {0x86, 0x8F}, {0x87, 0x80}, {0x88, 0x45}, {0x89, 0x45}, {0x8A, 0x45},
+        {0x8B, 0x49}, {0x8C, 0x49}, {0x8D, 0x49}, {0x91, 0x92}, {0x93, 0x4F},
+        {0x94, 0x99}, {0x95, 0x4F}, {0x96, 0x55}, {0x97, 0x55}, {0x98, 0x59},
+        {0xA0, 0x41}, {0xA1, 0x49}, {0xA2, 0x4F}, {0xA3, 0x55}, {0xA4, 0xA5},
+    }};
+    for (auto [from, to] : accents) {
+        table[from] = to;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> upper_table = make_upper_table();
+
+constexpr std::string_view other_name_characters = "!#$%&'()-@^_`{}~";
+
+struct DeviceName {
+    std::string_view name;
+    DosDevice device;
+};
+
+constexpr std::array<DeviceName, 11> device_names = {{
+    {"CON", DosDevice::con},
+    {"AUX", DosDevice::com1},
+    {"PRN", DosDevice::lpt1},
+    {"NUL", DosDevice::nul},
+    {"LPT1", DosDevice::lpt1},
+    {"LPT2", DosDevice::lpt2},
+    {"LPT3", DosDevice::lpt3},
+    {"COM1", DosDevice::com1},
+    {"COM2", DosDevice::com2},
+    {"COM3", DosDevice::com3},
+    {"COM4", DosDevice::com4},
+}};
+
+bool is_wildcard(std::uint8_t code) {
+    return code == '*' || code == '?';
+}
+
+// Drops trailing blanks; true when a blank is left inside.
+bool strip_field(std::string& field) {
+    while (!field.empty() && field.back() == ' ') {
+        field.pop_back();
+    }
+    return field.find(' ') != std::string::npos;
+}
+
+}  // namespace
+
+std::uint8_t dos_upper(std::uint8_t code) {
+    return upper_table[code];
+}
+
+std::string dos_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(dos_upper(static_cast<std::uint8_t>(c)));
+    }
+    return out;
+}
+
+bool dos_name_character(std::uint8_t code) {
+    if (code >= 0x7F) {
+        return true;  // 7Fh and the code-page letters 80h-FFh
+    }
+    if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
+        (code >= '0' && code <= '9')) {
+        return true;
+    }
+    return other_name_characters.find(static_cast<char>(code)) != std::string_view::npos;
+}
+
+DosComponent parse_dos_component(std::string_view component) {
+    DosComponent result;
+    std::string upper = dos_upper(component);
+    if (upper.empty() || upper.front() == '.') {
+        return result;  // ".PROFILE" and the like are no DOS names
+    }
+    std::size_t dot = upper.find('.');
+    std::string base = upper.substr(0, dot);
+    std::string extension = dot == std::string::npos ? std::string() : upper.substr(dot + 1);
+    if (extension.find('.') != std::string::npos) {
+        return result;  // "A.B.C"
+    }
+    bool wildcard = false;
+    for (char c : upper) {
+        auto code = static_cast<std::uint8_t>(c);
+        if (is_wildcard(code)) {
+            wildcard = true;
+        } else if (code != '.' && code != ' ' && !dos_name_character(code)) {
+            return result;
+        }
+    }
+    // Blanks at the end of a field are the padding of the 11-byte form; inside a name they
+    // cannot be typed to this shell's commands, which split their arguments at blanks.
+    if (strip_field(base) || strip_field(extension) || base.empty()) {
+        return result;
+    }
+    if (base.size() > 8) {
+        base.resize(8);
+    }
+    if (extension.size() > 3) {
+        extension.resize(3);
+    }
+    result.status = wildcard ? ComponentStatus::wildcard : ComponentStatus::name;
+    result.name = extension.empty() ? base : base + "." + extension;
+    return result;
+}
+
+std::string dos_directory_form(std::string_view name) {
+    std::string form(11, ' ');
+    if (name == "." || name == "..") {
+        form.replace(0, name.size(), name);
+        return form;
+    }
+    std::size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    form.replace(0, std::min<std::size_t>(base.size(), 8), base.substr(0, 8));
+    form.replace(8, std::min<std::size_t>(extension.size(), 3), extension.substr(0, 3));
+    return form;
+}
+
+std::optional<DosDevice> dos_device_from_name(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    for (const DeviceName& device : device_names) {
+        if (base == device.name) {
+            return device.device;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string host_name_to_cp437(std::string_view host_name, bool& lossy) {
+    std::string out;
+    out.reserve(host_name.size());
+    while (!host_name.empty()) {
+        Utf8Step step = decode_utf8(host_name);
+        if (step.status == Utf8Status::character) {
+            std::optional<std::uint8_t> code = unicode_to_cp437(step.character);
+            if (code && *code >= 0x20 && step.character != 0x7F) {
+                out.push_back(static_cast<char>(*code));
+            } else {
+                // Control characters and characters the code page lacks.
+                out.push_back('_');
+                lossy = true;
+            }
+            host_name.remove_prefix(step.length);
+        } else {
+            // Bytes that are no UTF-8: one "_" per undecodable sequence.
+            out.push_back('_');
+            lossy = true;
+            host_name.remove_prefix(step.status == Utf8Status::invalid && step.length > 0
+                                        ? step.length
+                                        : host_name.size());
+        }
+    }
+    return out;
+}
+
+std::string dos_name_to_host(std::string_view dos_name) {
+    std::string out;
+    out.reserve(dos_name.size());
+    for (char c : dos_name) {
+        auto code = static_cast<std::uint8_t>(c);
+        if (code < 0x7F) {
+            out.push_back(c);
+        } else {
+            out += cp437_glyph_utf8(code);
+        }
+    }
+    return out;
+}
+
+AliasBasis alias_basis(std::string_view host_name) {
+    AliasBasis basis;
+    bool lossy = false;
+    std::string name = dos_upper(host_name_to_cp437(host_name, lossy));
+    std::string kept;
+    kept.reserve(name.size());
+    for (char c : name) {
+        auto code = static_cast<std::uint8_t>(c);
+        if (c == ' ') {
+            lossy = true;  // blanks are removed
+        } else if (c == '.' || dos_name_character(code)) {
+            kept.push_back(c);
+        } else {
+            kept.push_back('_');  // + , ; = [ ] and everything else no name may hold
+            lossy = true;
+        }
+    }
+    std::size_t first = kept.find_first_not_of('.');
+    if (first != 0) {
+        lossy = true;  // leading dots are removed
+        kept.erase(0, first == std::string::npos ? kept.size() : first);
+    }
+    while (!kept.empty() && kept.back() == '.') {
+        kept.pop_back();  // a last dot with nothing after it gives way to the one before
+        lossy = true;
+    }
+    std::size_t last_dot = kept.rfind('.');
+    std::string base = kept.substr(0, last_dot);
+    if (last_dot != std::string::npos) {
+        basis.extension = kept.substr(last_dot + 1);
+    }
+    for (char c : base) {
+        if (c == '.') {
+            lossy = true;  // further dots are dropped from the base
+        } else {
+            basis.base.push_back(c);
+        }
+    }
+    if (basis.base.empty()) {
+        basis.base = "_";
+        lossy = true;
+    }
+    bool too_long = basis.base.size() > 8 || basis.extension.size() > 3;
+    if (basis.base.size() > 8) {
+        basis.base.resize(8);
+    }
+    if (basis.extension.size() > 3) {
+        basis.extension.resize(3);
+    }
+    // A host "prn.txt" could never be reached under its own name: the device wins.
+    bool device = dos_device_from_name(basis.base).has_value();
+    basis.needs_tail = lossy || too_long || device;
+    return basis;
+}
+
+std::string basis_name(const AliasBasis& basis) {
+    return basis.extension.empty() ? basis.base : basis.base + "." + basis.extension;
+}
+
+std::string alias_with_tail(const AliasBasis& basis, unsigned number) {
+    std::string tail = "~" + std::to_string(number);
+    std::string base = basis.base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail;
+    return basis.extension.empty() ? base : base + "." + basis.extension;
+}
+
+}  // namespace ondrel::platform

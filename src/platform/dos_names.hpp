@@ -1,0 +1,67 @@
+// DOS file names: the code page 437 file-name upper-case table, the characters a name may
+// hold, a path component cut to 8.3 as DOS cuts it, the 11-byte directory form, the reserved
+// device names, and the short alias a host name gets when it is not itself a DOS name.
+// Names here are code page 437 byte strings; host names are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file_system.hpp"
+
+namespace ondrel::platform {
+
+// The country file-name upper-case table of code page 437 (US): a-z and some accented
+// letters; é becomes plain E, ü becomes Ü.
+std::uint8_t dos_upper(std::uint8_t code);
+std::string dos_upper(std::string_view text);
+
+// A byte a DOS name may hold (after upper-casing). Blanks, wildcards and the separators are
+// not name characters.
+bool dos_name_character(std::uint8_t code);
+
+enum class ComponentStatus : std::uint8_t { name, wildcard, invalid };
+
+// One path component as DOS reads it: upper-cased, split at its first dot, the base cut to 8
+// and the extension to 3 characters (excess dropped silently), trailing blanks of either
+// field dropped (they are the padding of the directory form). Invalid: a character no name
+// may hold, a second dot, a leading dot, a blank inside a field, an empty base.
+struct DosComponent {
+    ComponentStatus status = ComponentStatus::invalid;
+    std::string name;  // "BASE.EXT", or "BASE" when the extension is empty
+};
+DosComponent parse_dos_component(std::string_view component);
+
+// "BASE.EXT" as the 11 bytes of a directory entry (blank padded, no dot). "." and ".." keep
+// their dots in the base field, as in a subdirectory's first two entries.
+std::string dos_directory_form(std::string_view name);
+
+// The device a name stands for: only the base field counts ("NUL.TXT" is NUL). AUX is COM1
+// and PRN is LPT1.
+std::optional<DosDevice> dos_device_from_name(std::string_view name);
+
+// A host (UTF-8) name in code page 437 with no other change; lossy is set when a character
+// had no code (or the bytes were no UTF-8) and became "_".
+std::string host_name_to_cp437(std::string_view host_name, bool& lossy);
+// The host name of a DOS name: code page 437 bytes 80h-FFh (and 7Fh) as their UTF-8 glyphs.
+std::string dos_name_to_host(std::string_view dos_name);
+
+// The alias basis of a host name (the VFAT rule): upper case, code page 437, characters no
+// name may hold as "_", blanks and leading dots removed, the extension from the last dot,
+// further dots removed from the base. needs_tail: the host name is no DOS name as it stands
+// (something was lost or removed, a field was too long, or the base names a device), so it
+// is shown as BASE~N.EXT.
+struct AliasBasis {
+    std::string base;
+    std::string extension;
+    bool needs_tail = false;
+};
+AliasBasis alias_basis(std::string_view host_name);
+// The DOS name of a basis without a tail ("BASE.EXT").
+std::string basis_name(const AliasBasis& basis);
+// "BASE~N.EXT", the base cut so that base, "~" and N fit in 8 characters.
+std::string alias_with_tail(const AliasBasis& basis, unsigned number);
+
+}  // namespace ondrel::platform

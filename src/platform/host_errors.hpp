@@ -1,0 +1,53 @@
+// The one translation of a host failure (errno) into the DOS error code of the INT 21h call
+// that failed. DOS separates "file missing" from "path missing" and each call has a short
+// list of codes it may answer with; the caller says which call failed and what it knows of
+// the path, and gets the code a DOS program would see.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_error.hpp"
+
+namespace ondrel::platform {
+
+// The INT 21h functions a host failure can belong to.
+enum class DosFunction : std::uint8_t {
+    create,                 // 3Ch
+    create_new,             // 5Bh
+    open,                   // 3Dh
+    close,                  // 3Eh
+    read,                   // 3Fh
+    write,                  // 40h
+    remove,                 // 41h
+    seek,                   // 42h
+    attributes,             // 43h
+    make_directory,         // 39h
+    remove_directory,       // 3Ah
+    change_directory,       // 3Bh
+    get_current_directory,  // 47h
+    find_first,             // 4Eh
+    find_next,              // 4Fh
+    rename,                 // 56h
+    exec,                   // 4Bh
+    device_info,            // 4400h/4401h
+    free_space,             // 36h
+};
+
+// What the caller knows of the failing call beyond errno.
+struct HostFailure {
+    int error_number = 0;  // errno as the host call left it
+    DosFunction function = DosFunction::open;
+    // Whether the directory that should hold the last path element exists: DOS answers 2
+    // (file not found) for a missing last element and 3 (path not found) for a missing
+    // directory.
+    bool parent_exists = true;
+};
+
+// The DOS code for a host failure. DosError::none means the host condition is no failure in
+// DOS: a full disk on write (DOS answers a short count instead) and a seek on a pipe (DOS
+// answers position 0). Codes outside the function's list become its fallback, as MS-DOS
+// does, except the critical-error codes (19-31) and the sharing violation (32), which are
+// what the program's own critical-error handling reports.
+DosError dos_error_from_host(const HostFailure& failure);
+
+}  // namespace ondrel::platform
