@@ -4,7 +4,7 @@
 #include "platform/host_errors.hpp"
 
 #include <cerrno>
-#include <initializer_list>
+#include <array>
 
 namespace ondrel::platform {
 
@@ -13,7 +13,7 @@ namespace {
 using enum DosError;
 
 struct AllowedCodes {
-    std::initializer_list<DosError> codes;
+    std::array<DosError, 8> codes;  // none marks the unused places
     DosError fallback;
 };
 
@@ -171,7 +171,7 @@ DosError dos_error_from_host(const HostFailure& failure) {
     }
     AllowedCodes allowed = allowed_codes(failure.function);
     for (DosError code : allowed.codes) {
-        if (code == meant) {
+        if (code != none && code == meant) {
             return meant;
         }
     }
