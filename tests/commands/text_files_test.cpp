@@ -163,6 +163,7 @@ TEST(TextFileCommands, ErrorsEndTheProgramBeforeTheTargetIsTouched) {
         std::vector<File> after = {};  // files as they must be afterwards
         std::vector<std::string> absent = {};
         bool drive_empty = false;  // nothing was created at all
+        bool copying = false;      // "Copying..." was shown: both files were open
     };
     const Case cases[] = {
         {.name = "missing source",
@@ -179,7 +180,8 @@ TEST(TextFileCommands, ErrorsEndTheProgramBeforeTheTargetIsTouched) {
          .files = {{"A.TXT", "a\r\n"}, {"C.TXT", "c\r\n"}},
          .lines = {"copy a.txt b.txt", "duplicate c.txt"},
          .error = 64,
-         .after = {{"B.TXT", "a\r\n"}, {"C.TXT", "c\r\n"}}},
+         .after = {{"B.TXT", "a\r\n"}, {"C.TXT", "c\r\n"}},
+         .copying = true},
         {.name = "no space, missing source",
          .files = {},
          .lines = {"duplicate none.txt"},
@@ -237,7 +239,8 @@ TEST(TextFileCommands, ErrorsEndTheProgramBeforeTheTargetIsTouched) {
         {.name = "copy to an unbound printer",
          .files = {{"A.TXT", "a\r\n"}},
          .lines = {"copy a.txt lpt2:"},
-         .error = 24},
+         .error = 24,
+         .copying = true},
         {.name = "copy from the printer",
          .files = {},
          .lines = {"copy lpt1: b.txt"},
@@ -259,7 +262,7 @@ TEST(TextFileCommands, ErrorsEndTheProgramBeforeTheTargetIsTouched) {
             EXPECT_EQ(m.drive.read_file(f.name), f.bytes) << f.name;
         for (const std::string& name : c.absent)
             EXPECT_FALSE(m.drive.exists(name)) << name;
-        EXPECT_FALSE(shows(screen, "Copying...")) << screen;
+        EXPECT_EQ(shows(screen, "Copying..."), c.copying) << screen;
     }
 }
 
