@@ -94,7 +94,8 @@ TEST(DeleteCommands, WhatEachLineDeletes) {
         {.line = "del c:", .gone = {"A.TXT", "B.TXT", "C.DOC"}, .kept = {"SUB/D.TXT"}},
         {.line = "del sub\\", .gone = {"SUB/D.TXT"}, .kept = {"A.TXT"}},
         {.line = "DEL C.DOC", .gone = {"C.DOC"}, .kept = {"A.TXT"}},
-        // "delete" also passes the test of "del", whose argument "te a.txt" matches nothing.
+        // "delete" also passes the test of "del", whose argument "te a.txt" matches nothing
+        // (a blank inside a name is no error to DOS, just a name no file has).
         {.line = "delete a.txt", .kept = {"A.TXT", "B.TXT"}, .error = 53},
         {.line = "del", .kept = {"A.TXT"}, .error = 5},
         {.line = "delx", .kept = {"A.TXT"}, .error = 5},

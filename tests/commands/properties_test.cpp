@@ -138,7 +138,9 @@ TEST(PropertiesCommand, NameErrors) {
         harness.type_lines({c.line});
         harness.run();
         std::string screen = after_banner(harness);
-        EXPECT_TRUE(screen.starts_with(prompt + c.line + "\n" + c.shown + "\nError " +
+        // The screen rows lose their trailing blanks.
+        std::string entry = c.line.substr(0, c.line.find_last_not_of(' ') + 1);
+        EXPECT_TRUE(screen.starts_with(prompt + entry + "\n" + c.shown + "\nError " +
                                        std::to_string(c.error)))
             << screen;
         expect_error_end(screen, c.error);

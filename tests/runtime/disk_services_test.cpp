@@ -277,7 +277,7 @@ TEST(DeleteFiles, Errors) {
         {.pattern = "*.doc", .error = 53},
         {.pattern = "dir", .error = 53},  // a directory is no plain file
         {.pattern = "nodir\\*.*", .error = 76},
-        {.pattern = "q:*.*", .error = 76},
+        {.pattern = "q:*.*", .error = 68},  // no such drive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
