@@ -9,6 +9,7 @@
 #include "commands/clock_screen.hpp"
 #include "commands/directory_management.hpp"
 #include "commands/echo_input.hpp"
+#include "commands/program_launch.hpp"
 #include "commands/properties.hpp"
 #include "commands/script_channel.hpp"
 #include "commands/text_files.hpp"
@@ -32,9 +33,9 @@ constexpr auto rows = std::to_array<CommandRow>({
     {6, "del", {}, left_part, 5, commands::delete_matching_files, Flow::next_test},
     {7, "delete", {}, left_part, 8, commands::delete_matching_files, Flow::next_test},
     {8, "erase", {}, left_part, 7, commands::delete_matching_files, Flow::next_test},
-    // row 9 "execute": program launch
-    // row 10 "open": program launch
-    // row 11 "run": program launch
+    {9, "execute", {}, left_part, 9, commands::execute_program, Flow::banner},
+    {10, "open", {}, left_part, 6, commands::execute_program, Flow::banner},
+    {11, "run", {}, left_part, 5, commands::run_program, Flow::next_test},
     {12, "list", "view", left_part, 6, commands::list_file, Flow::next_test},
     {13, "dir", {}, left_part, 5, commands::change_to_directory, Flow::next_test},
     {14, "cd", {}, left_part, 4, commands::change_to_directory, Flow::next_test},

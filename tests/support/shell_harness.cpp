@@ -12,6 +12,7 @@ ShellHarness::ShellHarness(platform::PortBindings bindings)
       machine(test.machine()) {
     machine.dos = &dos;
     machine.ports = &ports;
+    machine.launcher = &launcher;
 }
 
 ShellHarness& ShellHarness::type_lines(const std::vector<std::string>& lines) {

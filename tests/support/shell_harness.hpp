@@ -10,6 +10,7 @@
 #include "platform/dos_file_system.hpp"
 #include "platform/machine.hpp"
 #include "platform/ports.hpp"
+#include "platform/process.hpp"
 #include "platform/standard_devices.hpp"
 #include "support/test_machine.hpp"
 
@@ -32,6 +33,8 @@ struct ShellHarness {
     platform::Ports ports;
     platform::StandardDevices devices;
     platform::DosFileSystem dos;
+    // Children run headless on the test grid, with an empty input.
+    platform::ProcessLauncher launcher{test.video, platform::ChildInput::none};
     platform::Machine machine;
 };
 
