@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -264,6 +265,50 @@ TEST(DeleteFiles, CaseTwinsAreDeletedOneByItsOwnName) {
     auto left = disk.dos.find_first("*.*", 0, again);
     ASSERT_TRUE(left.ok());
     EXPECT_EQ(left->name, first->name);
+}
+
+TEST(DeleteFiles, AliasesStayTrueWhileTheirNeighboursGo) {
+    // Long host names with one start all need aliases; deleting some must not shift the
+    // aliases of the others onto different files.
+    DiskMachine disk;
+    for (int i = 1; i <= 12; ++i) {
+        disk.c.write_file("quarterly report " + std::to_string(i) + ".markdown", std::to_string(i));
+    }
+    platform::FindState search;
+    std::vector<std::string> names;
+    for (auto found = disk.dos.find_first("*.*", 0, search); found.ok();
+         found = disk.dos.find_next(search)) {
+        names.push_back(found->name);
+    }
+    ASSERT_EQ(names.size(), 12U);
+    // What each alias names at the start, read through the DOS layer.
+    auto contents_of = [&](const std::string& name) {
+        auto handle = disk.dos.open(name, platform::AccessMode::read_only);
+        EXPECT_TRUE(handle.ok()) << name;
+        std::array<std::uint8_t, 16> buffer{};
+        auto got = disk.dos.read(*handle, buffer);
+        disk.dos.close(*handle);
+        return std::string(buffer.begin(), buffer.begin() + (got.ok() ? *got : 0));
+    };
+    const std::string first = contents_of(names[0]);
+    const std::string third = contents_of(names[2]);
+    const std::string last = contents_of(names[11]);
+    // Rename the third alias, delete the first, then rename the last: each one reaches the
+    // file it named at the start.
+    rename_file(disk.runtime, names[2], "third.txt");
+    delete_files(disk.runtime, names[0]);
+    rename_file(disk.runtime, names[11], "last.txt");
+    EXPECT_EQ(disk.c.read_file("THIRD.TXT"), third);
+    EXPECT_EQ(disk.c.read_file("LAST.TXT"), last);
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(disk.c.path())) {
+        EXPECT_NE(disk.c.read_file(entry.path().filename().string()), first);
+        ++left;
+    }
+    EXPECT_EQ(left, 11);
+    // Then every remaining file goes with one pattern.
+    delete_files(disk.runtime, "*.*");
+    EXPECT_TRUE(fs::is_empty(disk.c.path()));
 }
 
 TEST(DeleteFiles, Errors) {
