@@ -71,7 +71,8 @@ constexpr bool rows_in_chain_order() {
 }
 
 static_assert(rows_in_chain_order(), "command rows must be numbered 1..31 in chain order");
-static_assert(rows.size() <= command_rows_total);
+// Numbered in order and 31 of them: every row of the chain is there, each once.
+static_assert(rows.size() == command_rows_total, "the chain has 31 rows");
 
 }  // namespace
 
