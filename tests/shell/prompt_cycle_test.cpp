@@ -171,6 +171,16 @@ TEST(PromptCycle, ScriptRunsLineByLineThenThePromptComesBack) {
                                     "do script.txt\n" + run + prompt);
 }
 
+TEST(PromptCycle, ScriptGoesOnAfterTheBannerOfExecute) {
+    ShellHarness harness;
+    harness.test.environment = ondrel::platform::Environment({"COMSPEC=/bin/sh"});
+    harness.drive.write_file("GO.TXT", "display before\r\nexecute true\r\ndisplay after\r\n");
+    harness.type_lines({"do go.txt", "display typed"});
+    harness.run();
+    EXPECT_EQ(harness.screen(),
+              banner_text() + "after\n" + prompt + "display typed\ntyped\n" + prompt);
+}
+
 TEST(PromptCycle, ScriptLineExitEndsTheProgram) {
     ShellHarness harness;
     harness.drive.write_file("END.BAT", "display bye\r\nexit\r\ndisplay never\r\n");
