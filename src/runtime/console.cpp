@@ -43,6 +43,7 @@ void Console::take_hardware_cursor() {
 void Console::adopt_hardware_cursor() {
     take_hardware_cursor();
     sync_hardware_cursor();
+    video_.changed();  // the window may have scrolled for a cursor left on the last row
 }
 
 void Console::put_code(std::uint8_t code, bool more_follow) {
