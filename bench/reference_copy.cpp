@@ -11,9 +11,9 @@
 namespace {
 
 struct Reader {
-    int fd;
+    int fd = -1;
     off_t offset = 0;
-    unsigned char buffer[128];
+    unsigned char buffer[128] = {};
     ssize_t valid = 0;
     ssize_t index = 0;
 
@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         std::perror("open");
         return 1;
     }
-    Reader reader{in};
+    Reader reader;
+    reader.fd = in;
     std::string line;
     for (;;) {
         int next = reader.peek();
