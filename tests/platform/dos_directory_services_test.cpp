@@ -1,0 +1,526 @@
+// The DOS directory services on a temporary drive: find first/next with aliases and the
+// attribute mask, delete, rename, change and get the current directory, free space,
+// attributes, and the rules that keep every path inside the drive.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file_system.hpp"
+#include "platform/dos_names.hpp"
+#include "support/test_drive.hpp"
+
+namespace ondrel::platform {
+namespace {
+
+using testing::TemporaryDirectory;
+using testing::TestDrive;
+
+constexpr std::uint8_t all_entries =
+    DosAttribute::hidden | DosAttribute::system | DosAttribute::directory;
+
+std::vector<std::string> find_names(DosFileSystem& dos, const std::string& pattern,
+                                    std::uint8_t mask = all_entries) {
+    std::vector<std::string> names;
+    FindState state;
+    for (DosResult<FindEntry> entry = dos.find_first(pattern, mask, state); entry;
+         entry = dos.find_next(state)) {
+        names.push_back(entry->name);
+    }
+    return names;
+}
+
+std::string contents(DosFileSystem& dos, const std::string& path) {
+    DosResult<Handle> handle = dos.open(path, AccessMode::read_only);
+    if (!handle) {
+        return "<error " + std::to_string(static_cast<int>(handle.error())) + ">";
+    }
+    std::string text;
+    std::uint8_t buffer[64];
+    while (true) {
+        DosResult<std::uint16_t> count = dos.read(*handle, buffer);
+        if (!count || *count == 0) {
+            break;
+        }
+        text.append(reinterpret_cast<char*>(buffer), *count);
+    }
+    dos.close(*handle);
+    return text;
+}
+
+TEST(DosDirectory, FindListsDotsFirstThenDosNameOrder) {
+    TestDrive drive;
+    for (const char* name : {"sub/zeta.txt", "sub/Alpha", "sub/b.c", "sub/a.txt", "sub/a!.txt"}) {
+        drive.directory.write_file(name, "");
+    }
+    std::filesystem::create_directory(drive.host_path("sub/dir"));
+    EXPECT_EQ(find_names(*drive.dos, "sub\\*.*"),
+              (std::vector<std::string>{".", "..", "A.TXT", "A!.TXT", "ALPHA", "B.C", "DIR",
+                                        "ZETA.TXT"}));
+    // Without the directory bit: files only, no dots.
+    EXPECT_EQ(find_names(*drive.dos, "sub\\*.*", 0),
+              (std::vector<std::string>{"A.TXT", "A!.TXT", "ALPHA", "B.C", "ZETA.TXT"}));
+    EXPECT_EQ(find_names(*drive.dos, "sub\\*"),
+              (std::vector<std::string>{".", "..", "ALPHA", "DIR"}));
+    EXPECT_EQ(find_names(*drive.dos, "sub\\a?.txt"), (std::vector<std::string>{"A.TXT", "A!.TXT"}));
+    // The root has no "." or "..".
+    EXPECT_EQ(find_names(*drive.dos, "*.*"), (std::vector<std::string>{"SUB"}));
+}
+
+TEST(DosDirectory, FindReportsSizeTimeAndAttribute) {
+    TestDrive drive;
+    drive.directory.write_file("f.txt", "12345");
+    struct tm stamp {};
+    stamp.tm_year = 2001 - 1900;
+    stamp.tm_mon = 6;
+    stamp.tm_mday = 15;
+    stamp.tm_hour = 13;
+    stamp.tm_min = 45;
+    stamp.tm_sec = 31;
+    stamp.tm_isdst = -1;
+    auto when = std::chrono::system_clock::from_time_t(std::mktime(&stamp));
+    std::filesystem::last_write_time(
+        drive.host_path("f.txt"),
+        std::filesystem::file_time_type::clock::now() + (when - std::chrono::system_clock::now()));
+    FindState state;
+    DosResult<FindEntry> entry = drive.dos->find_first("F.TXT", 0, state);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->size, 5U);
+    EXPECT_EQ(entry->attribute.raw(), DosAttribute::archive);
+    EXPECT_EQ(entry->date, ((2001 - 1980) << 9) | (7 << 5) | 15);
+    EXPECT_EQ(entry->time, (13 << 11) | (45 << 5) | 15);
+    // Before 1980 the stamp is 1980-01-01 00:00.
+    std::filesystem::last_write_time(
+        drive.host_path("f.txt"),
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 60));
+    entry = drive.dos->find_first("F.TXT", 0, state);
+    EXPECT_EQ(entry->date, (1 << 5) | 1);
+    EXPECT_EQ(entry->time, 0);
+}
+
+TEST(DosDirectory, FindAnswersWithDosErrors) {
+    TestDrive drive;
+    drive.directory.write_file("a.txt", "");
+    drive.directory.write_file("sub/x.dat", "");
+    const struct {
+        const char* pattern;
+        std::uint8_t mask;
+        DosError error;
+    } cases[] = {
+        {"*.doc", 0, DosError::no_more_files},
+        {"nodir\\*.*", 0, DosError::path_not_found},
+        {"a.txt\\*.*", 0, DosError::path_not_found},
+        {"q:*.*", 0, DosError::invalid_drive},
+        {"c:\\", all_entries, DosError::no_more_files},
+        {"sub", 0, DosError::no_more_files},  // a directory without the directory bit
+        {"*.*", DosAttribute::volume, DosError::no_more_files},
+        {"a.b.c", 0, DosError::path_not_found},
+        {"..\\*.*", 0, DosError::path_not_found},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pattern);
+        FindState state;
+        EXPECT_EQ(drive.dos->find_first(test.pattern, test.mask, state).error(), test.error);
+    }
+    FindState state;
+    ASSERT_TRUE(drive.dos->find_first("a.txt", 0, state));
+    EXPECT_EQ(drive.dos->find_next(state).error(), DosError::no_more_files);
+    EXPECT_EQ(drive.dos->find_next(state).error(), DosError::no_more_files);
+    // A device name is found, as a device.
+    DosResult<FindEntry> device = drive.dos->find_first("sub\\nul.txt", 0, state);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->name, "NUL");
+    EXPECT_EQ(device->attribute.raw(), DosAttribute::device);
+}
+
+TEST(DosDirectory, HostNamesThatAreNoDosNamesGetAliases) {
+    TestDrive drive;
+    const struct {
+        const char* host;
+        const char* dos;
+    } cases[] = {
+        {"README.TXT", "README.TXT"},
+        {"readme.txt", "README~1.TXT"},  // the case twin that sorts after
+        {"Program Files", "PROGRA~1"},
+        {"archive.tar.gz", "ARCHIV~1.GZ"},
+        {"hot+cold", "HOT_CO~1"},
+        {".profile", "PROFIL~1"},
+        {"x\xFFy.txt", "X_Y~1.TXT"},
+        {"prn.txt", "PRN~1.TXT"},
+        {"longname1.txt", "LONGNA~2.TXT"},
+        {"LONGNA~1.TXT", "LONGNA~1.TXT"},  // a real name is never taken by an alias
+        {"caf\xC3\xA9.txt", "CAFE.TXT"},
+        {"my notes.txt", "MYNOTE~1.TXT"},
+    };
+    for (const auto& test : cases) {
+        drive.directory.write_file(test.host, test.host);
+    }
+    std::set<std::string> listed;
+    for (const std::string& name : find_names(*drive.dos, "*.*")) {
+        listed.insert(name);
+    }
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.host);
+        EXPECT_EQ(listed.count(test.dos), 1U);
+        // Every service takes the alias, in any case, and reaches that host file.
+        EXPECT_EQ(contents(*drive.dos, dos_upper(test.dos)), test.host);
+        std::string lower = test.dos;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(contents(*drive.dos, lower), test.host);
+    }
+    EXPECT_EQ(listed.size(), std::size(cases));
+    // A dot name reads as hidden.
+    EXPECT_EQ(drive.dos->get_attribute("PROFIL~1")->raw(),
+              DosAttribute::hidden | DosAttribute::archive);
+    // Another run over the same directory issues the same aliases.
+    drive.restart();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.host);
+        EXPECT_EQ(contents(*drive.dos, test.dos), test.host);
+    }
+}
+
+TEST(DosDirectory, AnAliasNeverComesToMeanAnotherFile) {
+    TestDrive drive;
+    drive.directory.write_file("longname_b.txt", "b");
+    drive.directory.write_file("longname_c.txt", "c");
+    EXPECT_EQ(contents(*drive.dos, "LONGNA~1.TXT"), "b");
+    EXPECT_EQ(contents(*drive.dos, "LONGNA~2.TXT"), "c");
+    // The first vanishes on the host and a new name sorts before the second: the second
+    // keeps its alias and the freed one is not handed to the newcomer.
+    std::filesystem::remove(drive.host_path("longname_b.txt"));
+    drive.directory.write_file("longname_a.txt", "a");
+    EXPECT_EQ(contents(*drive.dos, "LONGNA~2.TXT"), "c");
+    EXPECT_EQ(contents(*drive.dos, "LONGNA~3.TXT"), "a");
+    EXPECT_EQ(drive.dos->remove("LONGNA~1.TXT").error(), DosError::file_not_found);
+    EXPECT_TRUE(drive.directory.exists("longname_a.txt"));
+    // Our own changes keep every other alias where it is.
+    ASSERT_TRUE(drive.dos->remove("LONGNA~2.TXT"));
+    EXPECT_FALSE(drive.directory.exists("longname_c.txt"));
+    EXPECT_EQ(contents(*drive.dos, "LONGNA~3.TXT"), "a");
+}
+
+TEST(DosDirectory, EntriesThatVanishAfterFindFirstAreNotFound) {
+    TestDrive drive;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        drive.directory.write_file(name, "");
+    }
+    FindState state;
+    ASSERT_TRUE(drive.dos->find_first("*.TXT", 0, state));
+    std::filesystem::remove(drive.host_path("b.txt"));
+    std::vector<std::string> failures;
+    for (const FindEntry& entry : state.matches) {
+        DosStatus status = drive.dos->remove(entry.name);
+        if (!status) {
+            failures.push_back(entry.name + " " + std::to_string(int(status.error())));
+        }
+    }
+    EXPECT_EQ(failures, (std::vector<std::string>{"B.TXT 2"}));
+    EXPECT_TRUE(std::filesystem::is_empty(drive.directory.path()));
+}
+
+TEST(DosDirectory, DeleteAnswersWithDosErrors) {
+    TestDrive drive;
+    drive.directory.write_file("a.txt", "");
+    drive.directory.write_file(".hidden", "");
+    std::filesystem::create_directory(drive.host_path("dir"));
+    const struct {
+        const char* path;
+        DosError error;
+    } cases[] = {
+        {"missing.txt", DosError::file_not_found},
+        {"nodir\\a.txt", DosError::path_not_found},
+        {"*.txt", DosError::path_not_found},
+        {"a?.txt", DosError::path_not_found},
+        {"dir", DosError::access_denied},
+        {"nul", DosError::access_denied},
+        {"q:a.txt", DosError::invalid_drive},
+        {"..\\a.txt", DosError::path_not_found},
+        {"hidden~1", DosError::none},  // hidden files are deleted
+        {"a.txt", DosError::none},
+        {"a.txt", DosError::file_not_found},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        EXPECT_EQ(drive.dos->remove(test.path).error(), test.error);
+    }
+    EXPECT_FALSE(drive.directory.exists(".hidden"));
+    EXPECT_TRUE(std::filesystem::is_directory(drive.host_path("dir")));
+}
+
+TEST(DosDirectory, RenameAnswersWithDosErrors) {
+    TemporaryDirectory other;
+    TestDrive drive({{'D', other.path().string()}});
+    drive.directory.write_file("a.txt", "a");
+    drive.directory.write_file("b.txt", "b");
+    drive.directory.write_file("dir/inner.txt", "i");
+    std::filesystem::create_directory(drive.host_path("dir2"));
+    std::filesystem::create_directory(drive.host_path("cur"));
+    ASSERT_TRUE(drive.dos->change_directory("\\CUR"));
+    const struct {
+        const char* from;
+        const char* to;
+        DosError error;
+    } cases[] = {
+        {"\\a.txt", "d:\\a.txt", DosError::not_same_device},
+        {"\\a.txt", "q:\\a.txt", DosError::invalid_drive},
+        {"\\a.txt", "\\B.TXT", DosError::access_denied},  // never replaces
+        {"\\missing.txt", "\\c.txt", DosError::file_not_found},
+        {"\\nodir\\a.txt", "\\c.txt", DosError::path_not_found},
+        {"\\a.txt", "\\nodir\\c.txt", DosError::path_not_found},
+        {"\\*.txt", "\\c.txt", DosError::path_not_found},
+        {"\\a.txt", "\\c?.txt", DosError::path_not_found},
+        {"\\a.txt", "\\nul", DosError::access_denied},
+        {"\\dir", "\\dir2\\dir", DosError::access_denied},  // a directory does not move
+        {"\\cur", "\\now", DosError::remove_current_directory},
+        {"\\dir", "\\folder", DosError::none},
+        {"\\a.txt", "\\folder\\moved.txt", DosError::none},
+        {"\\b.txt", "\\longfilename.text", DosError::none},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << test.from << " -> " << test.to);
+        EXPECT_EQ(drive.dos->rename(test.from, test.to).error(), test.error);
+    }
+    EXPECT_EQ(drive.directory.read_file("FOLDER/inner.txt"), "i");
+    EXPECT_EQ(drive.directory.read_file("FOLDER/MOVED.TXT"), "a");
+    EXPECT_EQ(drive.directory.read_file("LONGFILE.TEX"), "b");
+    EXPECT_EQ(contents(*drive.dos, "\\folder\\inner.txt"), "i");
+    EXPECT_EQ(find_names(*drive.dos, "\\*.*"),
+              (std::vector<std::string>{"CUR", "DIR2", "FOLDER", "LONGFILE.TEX"}));
+}
+
+TEST(DosDirectory, RenameNeverOverwritesAHostFileDosCannotSee) {
+    TemporaryDirectory outside;
+    TestDrive drive;
+    drive.directory.write_file("a.txt", "a");
+    // A link that leads out of the drive does not exist for DOS, but its name is taken.
+    std::filesystem::create_symlink(outside.path(), drive.host_path("OUT.TXT"));
+    EXPECT_EQ(drive.dos->rename("a.txt", "out.txt").error(), DosError::access_denied);
+    EXPECT_TRUE(std::filesystem::is_symlink(drive.host_path("OUT.TXT")));
+    EXPECT_EQ(drive.directory.read_file("a.txt"), "a");
+    EXPECT_EQ(drive.dos->create("out.txt", DosAttribute{}).error(), DosError::access_denied);
+}
+
+TEST(DosDirectory, ChangeAndGetTheCurrentDirectoryPerDrive) {
+    TemporaryDirectory other;
+    std::filesystem::create_directories(other.path() / "Tools" / "bin");
+    TestDrive drive({{'D', other.path().string()}});
+    std::filesystem::create_directories(drive.host_path("dos/util"));
+    drive.directory.write_file("file.txt", "");
+    EXPECT_EQ(*drive.dos->current_directory(0), "");
+    ASSERT_TRUE(drive.dos->change_directory("dos\\util"));
+    EXPECT_EQ(*drive.dos->current_directory(0), "DOS\\UTIL");
+    ASSERT_TRUE(drive.dos->change_directory(".."));
+    EXPECT_EQ(*drive.dos->current_directory(3), "DOS");
+    // A drive letter changes that drive's directory only; the current drive stays C:.
+    ASSERT_TRUE(drive.dos->change_directory("d:tools\\bin"));
+    EXPECT_EQ(*drive.dos->current_directory(4), "TOOLS\\BIN");
+    EXPECT_EQ(*drive.dos->current_directory(0), "DOS");
+    EXPECT_EQ(drive.dos->current_drive(), 2);
+    EXPECT_EQ(std::filesystem::path(drive.dos->current_host_directory()),
+              std::filesystem::canonical(drive.host_path("dos")));
+    const struct {
+        const char* path;
+        DosError error;
+    } cases[] = {
+        {"\\missing", DosError::path_not_found}, {"\\file.txt", DosError::path_not_found},
+        {"\\..", DosError::path_not_found},      {"q:\\", DosError::invalid_drive},
+        {"\\d*s", DosError::path_not_found},     {"\\nul", DosError::path_not_found},
+        {"", DosError::path_not_found},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        EXPECT_EQ(drive.dos->change_directory(test.path).error(), test.error);
+        EXPECT_EQ(*drive.dos->current_directory(0), "DOS");
+    }
+    EXPECT_EQ(drive.dos->current_directory(17).error(), DosError::invalid_drive);
+    EXPECT_EQ(drive.dos->current_directory(27).error(), DosError::invalid_drive);
+    ASSERT_TRUE(drive.dos->change_directory("\\"));
+    EXPECT_EQ(*drive.dos->current_directory(0), "");
+    // Relative paths follow the current directory of their drive.
+    drive.directory.write_file("dos/util/u.txt", "u");
+    ASSERT_TRUE(drive.dos->change_directory("dos"));
+    EXPECT_EQ(contents(*drive.dos, "util\\u.txt"), "u");
+    EXPECT_EQ(contents(*drive.dos, "c:util\\u.txt"), "u");
+}
+
+TEST(DosDirectory, TheCurrentDirectoryStaysWithinSixtyThreeCharacters) {
+    TestDrive drive;
+    std::string host = "";
+    std::string dos;
+    for (int level = 0; level < 8; ++level) {
+        host += "ABCDEFG" + std::to_string(level) + "/";
+    }
+    std::filesystem::create_directories(drive.host_path(host));
+    // Seven levels of 8 characters and their separators: 62 characters.
+    for (int level = 0; level < 7; ++level) {
+        ASSERT_TRUE(drive.dos->change_directory("ABCDEFG" + std::to_string(level)));
+    }
+    EXPECT_EQ(drive.dos->current_directory(0)->size(), 62U);
+    EXPECT_EQ(drive.dos->change_directory("ABCDEFG7").error(), DosError::path_not_found);
+    EXPECT_EQ(drive.dos->current_directory(0)->size(), 62U);
+}
+
+TEST(DosDirectory, NoPathLeavesTheDrive) {
+    TemporaryDirectory outside;
+    std::filesystem::create_directories(outside.path() / "secret");
+    std::filesystem::path secret_file = outside.path() / "secret" / "key.txt";
+    { std::ofstream(secret_file) << "secret"; }
+    TestDrive drive;
+    drive.directory.write_file("inside/data.txt", "inside");
+    std::filesystem::create_symlink(outside.path(), drive.host_path("escape"));
+    std::filesystem::create_symlink(secret_file, drive.host_path("key.txt"));
+    std::filesystem::create_symlink("../..", drive.host_path("inside/up"));
+    std::filesystem::create_symlink("nowhere", drive.host_path("dangling"));
+    std::filesystem::create_symlink("inside", drive.host_path("alias"));
+    // Links that lead outside (or nowhere) do not exist; a link inside the drive works.
+    EXPECT_EQ(find_names(*drive.dos, "*.*"), (std::vector<std::string>{"ALIAS", "INSIDE"}));
+    EXPECT_EQ(contents(*drive.dos, "escape\\secret\\key.txt"), "<error 3>");
+    EXPECT_EQ(contents(*drive.dos, "key.txt"), "<error 2>");
+    EXPECT_EQ(contents(*drive.dos, "inside\\up\\key.txt"), "<error 3>");
+    EXPECT_EQ(contents(*drive.dos, "alias\\data.txt"), "inside");
+    EXPECT_EQ(drive.dos->change_directory("escape").error(), DosError::path_not_found);
+    EXPECT_EQ(drive.dos->change_directory("\\inside\\..\\..").error(), DosError::path_not_found);
+    EXPECT_EQ(drive.dos->remove("key.txt").error(), DosError::file_not_found);
+    EXPECT_TRUE(std::filesystem::exists(secret_file));
+    // Deleting a link inside the drive removes the link, not the file it names.
+    drive.directory.write_file("target.txt", "t");
+    std::filesystem::create_symlink("target.txt", drive.host_path("link.txt"));
+    ASSERT_TRUE(drive.dos->remove("link.txt"));
+    EXPECT_EQ(drive.directory.read_file("target.txt"), "t");
+}
+
+TEST(DosDirectory, FreeSpaceInDosFigures) {
+    TestDrive drive;
+    DosResult<DiskFree> free = drive.dos->free_space(0);
+    ASSERT_TRUE(free);
+    struct statvfs host {};
+    ASSERT_EQ(::statvfs(drive.directory.path().c_str(), &host), 0);
+    EXPECT_EQ(free->bytes_per_sector, 512);
+    unsigned spc = free->sectors_per_cluster;
+    EXPECT_TRUE(spc >= 1 && spc <= 64 && (spc & (spc - 1)) == 0);
+    EXPECT_LE(free->free_clusters, free->total_clusters);
+    unsigned long long cluster = 512ULL * spc;
+    unsigned long long host_total = static_cast<unsigned long long>(host.f_blocks) * host.f_frsize;
+    unsigned long long host_free = static_cast<unsigned long long>(host.f_bavail) * host.f_frsize;
+    if (host_total / cluster <= 0xFFFF) {
+        // Small enough to show whole: the smallest cluster that fits, free to one cluster.
+        EXPECT_TRUE(spc == 1 || host_total / (cluster / 2) > 0xFFFF);
+        EXPECT_EQ(free->total_clusters, host_total / cluster);
+        EXPECT_NEAR(static_cast<double>(free->free_clusters) * cluster,
+                    static_cast<double>(host_free), 0.01 * host_total + cluster);
+    } else {
+        EXPECT_EQ(spc, 64U);
+        EXPECT_EQ(free->total_clusters, 0xFFFF);
+    }
+    EXPECT_EQ(drive.dos->free_space(17).error(), DosError::invalid_drive);
+    EXPECT_TRUE(drive.dos->free_space(3));
+}
+
+TEST(DosDirectory, AttributesOfEntries) {
+    TestDrive drive;
+    drive.directory.write_file("plain.txt", "");
+    drive.directory.write_file("locked.txt", "");
+    std::filesystem::permissions(drive.host_path("locked.txt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    std::filesystem::create_directory(drive.host_path("dir"));
+    const struct {
+        const char* path;
+        DosError error;
+        std::uint8_t attribute;
+    } cases[] = {
+        {"plain.txt", DosError::none, DosAttribute::archive},
+        {"LOCKED.TXT", DosError::none, DosAttribute::archive | DosAttribute::read_only},
+        {"dir", DosError::none, DosAttribute::directory},
+        {"con", DosError::none, DosAttribute::device},
+        {"missing", DosError::file_not_found, 0},
+        {"nodir\\x", DosError::path_not_found, 0},
+        {"p*.txt", DosError::file_not_found, 0},
+        {"q:x", DosError::invalid_drive, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        DosResult<DosAttribute> attribute = drive.dos->get_attribute(test.path);
+        EXPECT_EQ(attribute.error(), test.error);
+        if (attribute) {
+            EXPECT_EQ(attribute->raw(), test.attribute);
+        }
+    }
+}
+
+TEST(DosDirectory, DrivesFromSettings) {
+    Environment environment({"PATH=/bin", "ONDREL_DRIVE_D=/data", "ONDREL_DRIVE_e=/e",
+                             "ONDREL_DRIVE_C=/elsewhere", "ONDREL_DRIVE_1=/x",
+                             "ONDREL_DRIVE_FF=/y"});
+    DriveMap drives = DosFileSystem::drives_from_settings(environment, "/start");
+    EXPECT_EQ(drives, (DriveMap{{'C', "/start"}, {'D', "/data"}, {'E', "/e"}}));
+}
+
+// A directory for many files: in memory (tmpfs) where the host has one, as creating 100,000
+// files on a disk costs seconds of the kernel's time.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        std::filesystem::path parent = "/dev/shm";
+        if (::access(parent.c_str(), W_OK) != 0) {
+            parent = std::filesystem::temp_directory_path();
+        }
+        std::string pattern = (parent / "ondrel-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+TEST(DosDirectory, AHundredThousandEntries) {
+    ScratchDirectory scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    TestDrive drive({{'D', scratch.path().string()}});
+    ASSERT_TRUE(drive.dos->change_directory("D:\\"));
+    constexpr int count = 100000;
+    std::vector<std::string> host_names;
+    for (int i = 0; i < count; ++i) {
+        // Long names: every one needs an alias of the same basis.
+        host_names.push_back("longfilename" + std::to_string(i) + ".text");
+        std::string path = (scratch.path() / host_names.back()).string();
+        ASSERT_EQ(::mknod(path.c_str(), S_IFREG | 0644, 0), 0);
+    }
+    std::vector<std::string> names = find_names(*drive.dos, "D:*.*", 0);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(count));
+    std::set<std::string> distinct(names.begin(), names.end());
+    EXPECT_EQ(distinct.size(), names.size());
+    // Aliases follow the sorted host names: the n-th gets ~n.
+    std::sort(host_names.begin(), host_names.end());
+    for (std::size_t n = 1; n <= host_names.size(); n += 997) {
+        std::string alias =
+            alias_with_tail(alias_basis(host_names[n - 1]), static_cast<unsigned>(n));
+        SCOPED_TRACE(alias);
+        EXPECT_EQ(parse_dos_component(alias).name, alias);  // a name a user can type
+        ASSERT_EQ(distinct.count(alias), 1U);
+        // Deleting through the alias removes exactly the host file it was shown for.
+        ASSERT_TRUE(drive.dos->remove("D:" + alias));
+        EXPECT_FALSE(std::filesystem::exists(scratch.path() / host_names[n - 1]));
+        EXPECT_TRUE(std::filesystem::exists(scratch.path() / host_names[n]));
+    }
+}
+
+}  // namespace
+}  // namespace ondrel::platform
