@@ -1,0 +1,277 @@
+// DOS exec on the host: the command tail and its POSIX arguments, the child's directory,
+// environment, input and files, its output on the grid, the DOS codes of a start that fails,
+// and children that misbehave (signals, floods, strange modes, processes left behind).
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/environment.hpp"
+#include "platform/video.hpp"
+#include "support/test_machine.hpp"
+
+namespace {
+
+using ondrel::platform::Cell;
+using ondrel::platform::ChildInput;
+using ondrel::platform::CommandTail;
+using ondrel::platform::DosError;
+using ondrel::platform::Environment;
+using ondrel::platform::ProcessLauncher;
+using ondrel::platform::Video;
+using ondrel::testing::screen_text;
+using ondrel::testing::TemporaryDirectory;
+
+const std::string interpreter = "/bin/sh";
+
+Environment test_environment(std::vector<std::string> more = {}) {
+    more.insert(more.begin(), "PATH=/usr/local/bin:/usr/bin:/bin");
+    return Environment(std::move(more));
+}
+
+class RowLog : public ondrel::platform::RowObserver {
+  public:
+    void row_leaving(std::span<const Cell> row) override {
+        std::string text;
+        for (const Cell& cell : row) {
+            text.push_back(static_cast<char>(cell.code));
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    std::vector<std::string> rows;
+};
+
+// Runs "/C command" headless on a fresh 80 x 25 grid; the screen afterwards.
+struct Launch {
+    Video video{80, 25};
+    TemporaryDirectory directory;
+    DosError error = DosError::none;
+
+    std::string run(const std::string& command,
+                    const Environment& environment = test_environment()) {
+        ProcessLauncher launcher(video, ChildInput::none);
+        error = launcher
+                    .exec(interpreter, CommandTail("/C " + command), environment,
+                          directory.path().string())
+                    .error();
+        return screen_text(video.grid());
+    }
+};
+
+TEST(CommandTail, HoldsLengthTextAndCarriageReturn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {.name = "empty", .text = "", .bytes = std::string("\x00\r", 2)},
+        {.name = "a command", .text = "/C dir", .bytes = "\x06/C dir\r"},
+        {.name = "cut to 127",
+         .text = std::string(200, 'a'),
+         .bytes = "\x7f" + std::string(127, 'a') + "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandTail tail(c.text);
+        EXPECT_EQ(tail.bytes(), c.bytes);
+        EXPECT_EQ(tail.text(), c.bytes.substr(1, c.bytes.size() - 2));
+    }
+}
+
+TEST(CommandTail, BecomesPosixInterpreterArguments) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {.name = "empty: interactive", .text = "", .arguments = {}},
+        {.name = "one command", .text = "/C echo a  b", .arguments = {"-c", "echo a  b"}},
+        {.name = "lower-case switch", .text = "/c ls", .arguments = {"-c", "ls"}},
+        {.name = "switch alone", .text = "/C", .arguments = {"-c", ""}},
+        {.name = "blanks kept after the one separator",
+         .text = "/C  ls",
+         .arguments = {"-c", " ls"}},
+        {.name = "code page letters as UTF-8",
+         .text = "/C echo \x82\x94",
+         .arguments = {"-c", "echo \xc3\xa9\xc3\xb6"}},
+        {.name = "other tails: words", .text = "x  y", .arguments = {"x", "y"}},
+        {.name = "not the switch", .text = "/Cx", .arguments = {"/Cx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ondrel::platform::interpreter_arguments(CommandTail(c.text)), c.arguments);
+    }
+}
+
+TEST(ProcessLauncher, ChildRunsInTheDirectoryWithTheEnvironmentAndATerminal) {
+    Launch launch;
+    const std::string screen = launch.run(
+        "pwd; echo \"$GREETING\"; test -t 1 && stty size </dev/tty; test -t 0 || echo no keys",
+        test_environment({"GREETING=hello there"}));
+    EXPECT_EQ(launch.error, DosError::none);
+    EXPECT_EQ(screen, launch.directory.path().string() + "\nhello there\n25 80\nno keys");
+}
+
+TEST(ProcessLauncher, EmptyInteractiveTailStartsTheInterpreterWithEmptyInput) {
+    Launch launch;
+    ProcessLauncher launcher(launch.video, ChildInput::none);
+    // sh without arguments reads its commands from the empty input and ends at once.
+    DosError error =
+        launcher
+            .exec(interpreter, CommandTail(), test_environment(), launch.directory.path().string())
+            .error();
+    EXPECT_EQ(error, DosError::none);
+    EXPECT_EQ(launch.run("cat; echo input ended"), "input ended");
+}
+
+TEST(ProcessLauncher, FilesOfTheShellDoNotReachTheChild) {
+    Launch launch;
+    launch.directory.write_file("open.txt", "x");
+    int fd = ::open((launch.directory.path() / "open.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 3);
+    const std::string screen = launch.run("if [ -e /proc/self/fd/" + std::to_string(fd) +
+                                          " ]; then echo open; else echo closed; fi");
+    ::close(fd);
+    EXPECT_EQ(screen, "closed");
+}
+
+TEST(ProcessLauncher, StartFailuresAnswerWithTheirDosCode) {
+    TemporaryDirectory scratch;
+    const std::string dir = scratch.path().string();
+    scratch.write_file("plain.txt", "echo hi\n");
+    ::chmod((dir + "/plain.txt").c_str(), 0755 & ~0111);
+    scratch.write_file("noformat", std::string("\x7f"
+                                               "ELF garbage",
+                                               12));
+    ::chmod((dir + "/noformat").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string directory;
+        DosError error;
+    };
+    const Case cases[] = {
+        {.name = "missing program",
+         .program = dir + "/none",
+         .directory = dir,
+         .error = DosError::file_not_found},
+        {.name = "missing directory",
+         .program = dir + "/no/sh",
+         .directory = dir,
+         .error = DosError::path_not_found},
+        {.name = "relative, missing in the directory",
+         .program = "none",
+         .directory = dir,
+         .error = DosError::file_not_found},
+        {.name = "not executable",
+         .program = dir + "/plain.txt",
+         .directory = dir,
+         .error = DosError::access_denied},
+        {.name = "a directory", .program = dir, .directory = dir, .error = DosError::access_denied},
+        {.name = "no executable format",
+         .program = dir + "/noformat",
+         .directory = dir,
+         .error = DosError::access_denied},
+        {.name = "empty name", .program = "", .directory = dir, .error = DosError::file_not_found},
+        {.name = "start directory gone",
+         .program = interpreter,
+         .directory = dir + "/gone",
+         .error = DosError::path_not_found},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Video video(80, 25);
+        ProcessLauncher launcher(video, ChildInput::none);
+        EXPECT_EQ(
+            launcher.exec(c.program, CommandTail("/C echo ran"), test_environment(), c.directory)
+                .error(),
+            c.error);
+        EXPECT_EQ(screen_text(video.grid()), "");
+    }
+}
+
+TEST(ProcessLauncher, ShellSurvivesSignalsMeantForTheChild) {
+    // The child signals its parent, this test, the way a job-control or broken-pipe signal
+    // meant for the child's job would reach it.
+    Launch launch;
+    const std::string screen = launch.run(
+        "kill -INT $PPID; kill -QUIT $PPID; kill -TSTP $PPID; kill -PIPE $PPID; echo alive");
+    EXPECT_EQ(launch.error, DosError::none);
+    EXPECT_EQ(screen, "alive");
+    // The child's own signals are at their defaults again: it can be interrupted.
+    Launch interrupted;
+    EXPECT_EQ(interrupted.run("kill -INT $$; echo not interrupted"), "");
+}
+
+TEST(ProcessLauncher, ChildEndedBySignalOrLeavingStrangeModes) {
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string screen;
+    };
+    const Case cases[] = {
+        {.name = "killed", .command = "echo before; kill -9 $$; echo after", .screen = "before"},
+        {.name = "raw mode, no echo, hidden cursor, alternate screen",
+         .command = "stty raw -echo </dev/tty; printf 'left\\033[?25l\\033[?1049hfull'",
+         .screen = "left"},
+        {.name = "scroll region and colours left on",
+         .command = "printf '\\033[5;10r\\033[41mred'",
+         .screen = "red"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch;
+        EXPECT_EQ(launch.run(c.command), c.screen);
+        EXPECT_EQ(launch.error, DosError::none);
+        EXPECT_TRUE(launch.video.grid().cursor_visible());
+    }
+}
+
+TEST(ProcessLauncher, ProcessesLeftHoldingTheTerminalDoNotKeepTheShell) {
+    // A process that ignores the hang-up of its session holds the terminal silently for a
+    // minute: the launch ends while it still runs.
+    Launch launch;
+    EXPECT_EQ(launch.run("trap '' HUP; sleep 60 & echo $! > holder.pid; echo done"), "done");
+    EXPECT_EQ(launch.error, DosError::none);
+    const pid_t holder = std::stoi(launch.directory.read_file("holder.pid"));
+    EXPECT_EQ(::kill(holder, 0), 0) << "the holder had ended before the launch returned";
+    ::kill(holder, SIGKILL);
+    // One that keeps writing for ever: the launch ends too, and the writer with the terminal.
+    Launch flooding;
+    flooding.run("trap '' HUP; (while echo more; do :; done) & echo done");
+    EXPECT_EQ(flooding.error, DosError::none);
+    EXPECT_NE(screen_text(flooding.video.grid()).find("more"), std::string::npos)
+        << screen_text(flooding.video.grid());
+}
+
+TEST(ProcessLauncher, FloodOfOutputReachesTheGridAndTheRowObserverInOrder) {
+    Launch launch;
+    RowLog log;
+    launch.video.grid().set_row_observer(&log);
+    const std::string screen = launch.run("seq 1 5000");
+    EXPECT_EQ(launch.error, DosError::none);
+    std::vector<std::string> all = log.rows;
+    for (int row = 1; row <= 25; ++row) {
+        std::string text = launch.video.grid().row_codes(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        all.push_back(text);
+    }
+    // Every number once, in order, then the empty row of the cursor.
+    ASSERT_EQ(all.size(), 5001u);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(all[static_cast<std::size_t>(i)], std::to_string(i + 1));
+    }
+    EXPECT_EQ(all.back(), "");
+    EXPECT_EQ(launch.video.grid().cursor(), (ondrel::platform::Position{25, 1}));
+}
+
+}  // namespace
