@@ -9,6 +9,11 @@
 // keeps the name); every other host name gets the lowest free BASE~N. An alias, once issued
 // for a host name, is kept for it for the life of the cache and never handed to another host
 // name, so a name shown by a search can never come to mean a different file.
+//
+// A change is seen by the directory's modification and change times. On a file system whose
+// time stamps are coarser than the gap between two changes (a host change in the same clock
+// tick as one of ours, on file systems without fine-grained stamps), the host change is seen
+// only with the directory's next change.
 #pragma once
 
 #include <sys/types.h>
