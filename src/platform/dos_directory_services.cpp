@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "platform/dos_attributes.hpp"
 #include "platform/dos_file_system.hpp"
@@ -113,10 +114,80 @@ Drive* drive_by_number(FileSystemState& state, std::uint8_t drive) {
     return state.drive(static_cast<char>('A' + drive - 1));
 }
 
+// Copies a file to a new name on another host file system (the same DOS drive can span two
+// when a directory inside it is a mount point), then removes the original. The original goes
+// only once the copy is complete and closed; a failed copy is removed again.
+int copy_then_unlink(const std::string& from, const std::string& to) {
+    int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0) {
+        return errno;
+    }
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source);
+        return EXDEV;
+    }
+    int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        info.st_mode & 07777);
+    if (target < 0) {
+        int error_number = errno;
+        ::close(source);
+        return error_number;
+    }
+    int error_number = 0;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t count = ::read(source, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            error_number = count < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < count && error_number == 0;) {
+            ssize_t written = ::write(target, buffer.data() + done, count - done);
+            if (written < 0 && errno != EINTR) {
+                error_number = errno;
+            } else if (written > 0) {
+                done += written;
+            }
+        }
+        if (error_number != 0) {
+            break;
+        }
+    }
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(target, times);
+    std::uint32_t stored = 0;
+    if (read_stored_attribute(from, stored) == StoredAttribute::present) {
+        write_stored_attribute(to, stored);
+    }
+    if (::fsync(target) != 0 && error_number == 0) {
+        error_number = errno;
+    }
+    if (::close(target) != 0 && error_number == 0) {
+        error_number = errno;
+    }
+    ::close(source);
+    if (error_number == 0 && ::unlink(from.c_str()) != 0) {
+        error_number = errno;
+    }
+    if (error_number != 0) {
+        ::unlink(to.c_str());
+    }
+    return error_number;
+}
+
 // Moves a host entry to a name that must not exist, never replacing anything.
 int rename_no_replace(const std::string& from, const std::string& to, bool is_directory) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
+    }
+    if (errno == EXDEV) {
+        // One DOS drive, two host file systems: DOS programs never expect "not same device"
+        // here. A file is copied; a directory cannot move and is refused.
+        return is_directory ? EACCES : copy_then_unlink(from, to);
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         return errno;
