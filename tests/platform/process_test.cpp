@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,32 @@ TEST(ProcessLauncher, EmptyInteractiveTailStartsTheInterpreterWithEmptyInput) {
             .error();
     EXPECT_EQ(error, DosError::none);
     EXPECT_EQ(launch.run("cat; echo input ended"), "input ended");
+}
+
+TEST(ProcessLauncher, TerminalInputPassesTheUsersKeysRawToTheChild) {
+    // Standard input stands in for the user's terminal: what is typed reaches the interactive
+    // interpreter through its terminal, which echoes it and turns CR into a line end.
+    std::array<int, 2> keys{};
+    ASSERT_EQ(::pipe(keys.data()), 0);
+    const int saved_input = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved_input, 0);
+    ASSERT_EQ(::dup2(keys[0], STDIN_FILENO), STDIN_FILENO);
+    const std::string typed = "echo $((6 * 7)) > answer.txt\rexit\r";
+    ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    Video video(80, 25);
+    TemporaryDirectory directory;
+    ProcessLauncher launcher(video, ChildInput::terminal);
+    const DosError error =
+        launcher.exec(interpreter, CommandTail(), test_environment(), directory.path().string())
+            .error();
+    ::dup2(saved_input, STDIN_FILENO);
+    ::close(saved_input);
+    ::close(keys[0]);
+    ::close(keys[1]);
+    EXPECT_EQ(error, DosError::none);
+    EXPECT_EQ(directory.read_file("answer.txt"), "42\n");
+    EXPECT_NE(screen_text(video.grid()).find("echo $((6 * 7)) > answer.txt"), std::string::npos)
+        << screen_text(video.grid());
 }
 
 TEST(ProcessLauncher, FilesOfTheShellDoNotReachTheChild) {
