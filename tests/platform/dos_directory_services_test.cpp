@@ -104,6 +104,13 @@ TEST(DosDirectory, FindReportsSizeTimeAndAttribute) {
     entry = drive.dos->find_first("F.TXT", 0, state);
     EXPECT_EQ(entry->date, (1 << 5) | 1);
     EXPECT_EQ(entry->time, 0);
+    // Beyond 4 GiB (a sparse file): the largest size DOS can hold, and no position past it.
+    std::filesystem::resize_file(drive.host_path("f.txt"), 5ULL << 30);
+    EXPECT_EQ(drive.dos->find_first("F.TXT", 0, state)->size, 0xFFFFFFFFU);
+    Handle big = *drive.dos->open("F.TXT", AccessMode::read_only);
+    EXPECT_EQ(drive.dos->seek(big, 0, SeekOrigin::end).error(), DosError::invalid_function);
+    EXPECT_EQ(*drive.dos->seek(big, -1, SeekOrigin::start), 0xFFFFFFFFU);  // unsigned from 0
+    drive.dos->close(big);
 }
 
 TEST(DosDirectory, FindAnswersWithDosErrors) {
@@ -159,6 +166,10 @@ TEST(DosDirectory, HostNamesThatAreNoDosNamesGetAliases) {
         {"LONGNA~1.TXT", "LONGNA~1.TXT"},  // a real name is never taken by an alias
         {"caf\xC3\xA9.txt", "CAFE.TXT"},
         {"my notes.txt", "MYNOTE~1.TXT"},
+        {"0123456789012345678901234567890123456789012345678901234567890123456789012345678901"
+         "2345678901234567890123456789012345678901234567890123456789012345678901234567890123"
+         "456789012345678901234567890123456789012345678901234567890123456789012345.data",
+         "012345~1.DAT"},
     };
     for (const auto& test : cases) {
         drive.directory.write_file(test.host, test.host);
