@@ -1,0 +1,28 @@
+// The front end of the run: the user's terminal when standard input and standard output are
+// both terminals, else the headless front end (keys from standard input, transcript on
+// standard output). It owns the video and keyboard parts and hands the terminal back.
+#pragma once
+
+#include <memory>
+
+#include "platform/keyboard.hpp"
+#include "platform/video.hpp"
+
+namespace ondrel::platform::terminal {
+
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+    virtual Video& video() = 0;
+    virtual Keyboard& keyboard() = 0;
+    // The user's terminal, read and drawn by us (a child program then reads the keys itself).
+    virtual bool interactive() const = 0;
+    // The last screen shown (or written to the transcript) and the terminal handed back.
+    // Idempotent; also done on destruction.
+    virtual void finish() = 0;
+};
+
+// Standard input and output (fd 0 and 1) decide which front end is built.
+std::unique_ptr<FrontEnd> make_front_end(int width, int height);
+
+}  // namespace ondrel::platform::terminal
