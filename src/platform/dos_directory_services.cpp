@@ -380,8 +380,9 @@ DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& 
     if (!to_listing) {
         return to_listing.error();
     }
-    if ((*to_listing)->find(to->last.name) != nullptr) {
-        return DosError::access_denied;  // DOS never replaces an existing entry
+    // DOS never replaces an existing entry; and no entry is made with a blank in its name.
+    if ((*to_listing)->find(to->last.name) != nullptr || to->last.has_blank) {
+        return DosError::access_denied;
     }
     if (source.is_directory) {
         // A directory may take a new name within its parent, but not move.

@@ -406,6 +406,9 @@ DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute at
         // entry that DOS cannot see (a link leading out of the drive) is written through.
         host_path = join_host_path(where.host_directory, dos_name_to_host(where.last.name));
         flags |= O_EXCL | O_NOFOLLOW;
+        if (where.last.has_blank) {
+            return DosError::access_denied;  // no entry is made with a blank in its name
+        }
     }
     DosResult<int> fd = open_regular(host_path, flags, DosFunction::create);
     if (!fd) {

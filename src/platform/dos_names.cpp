@@ -58,7 +58,7 @@ bool is_wildcard(std::uint8_t code) {
     return code == '*' || code == '?';
 }
 
-// Drops trailing blanks; true when a blank is left inside.
+// Drops trailing blanks; true when a blank is left inside (or in front).
 bool strip_field(std::string& field) {
     while (!field.empty() && field.back() == ' ') {
         field.pop_back();
@@ -112,9 +112,10 @@ DosComponent parse_dos_component(std::string_view component) {
             return result;
         }
     }
-    // Blanks at the end of a field are the padding of the 11-byte form; inside a name they
-    // cannot be typed to this shell's commands, which split their arguments at blanks.
-    if (strip_field(base) || strip_field(extension) || base.empty()) {
+    // Blanks at the end of a field are the padding of the 11-byte form.
+    bool base_blank = strip_field(base);
+    bool extension_blank = strip_field(extension);
+    if (base.empty()) {
         return result;
     }
     if (base.size() > 8) {
@@ -124,6 +125,7 @@ DosComponent parse_dos_component(std::string_view component) {
         extension.resize(3);
     }
     result.status = wildcard ? ComponentStatus::wildcard : ComponentStatus::name;
+    result.has_blank = base_blank || extension_blank;
     result.name = extension.empty() ? base : base + "." + extension;
     return result;
 }

@@ -27,10 +27,14 @@ enum class ComponentStatus : std::uint8_t { name, wildcard, invalid };
 // One path component as DOS reads it: upper-cased, split at its first dot, the base cut to 8
 // and the extension to 3 characters (excess dropped silently), trailing blanks of either
 // field dropped (they are the padding of the directory form). Invalid: a character no name
-// may hold, a second dot, a leading dot, a blank inside a field, an empty base.
+// may hold, a second dot, a leading dot, an empty base. A blank inside a field is part of the
+// name, as in DOS 3 and later; such a name can be looked up (it matches nothing, for host
+// names with blanks are shown by their aliases) but this layer never makes one, since the
+// shell's commands cut their arguments at blanks and could not name it again.
 struct DosComponent {
     ComponentStatus status = ComponentStatus::invalid;
     std::string name;  // "BASE.EXT", or "BASE" when the extension is empty
+    bool has_blank = false;
 };
 DosComponent parse_dos_component(std::string_view component);
 

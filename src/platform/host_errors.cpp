@@ -3,8 +3,8 @@
 // fallback.
 #include "platform/host_errors.hpp"
 
-#include <cerrno>
 #include <array>
+#include <cerrno>
 
 namespace ondrel::platform {
 

@@ -131,6 +131,7 @@ TEST(DosDirectory, FindAnswersWithDosErrors) {
         {"*.*", DosAttribute::volume, DosError::no_more_files},
         {"a.b.c", 0, DosError::path_not_found},
         {"..\\*.*", 0, DosError::path_not_found},
+        {"te a.txt", 0, DosError::no_more_files},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.pattern);
@@ -292,6 +293,7 @@ TEST(DosDirectory, RenameAnswersWithDosErrors) {
         {"\\*.txt", "\\c.txt", DosError::path_not_found},
         {"\\a.txt", "\\c?.txt", DosError::path_not_found},
         {"\\a.txt", "\\nul", DosError::access_denied},
+        {"\\a.txt", "\\b c.txt", DosError::access_denied},
         {"\\dir", "\\dir2\\dir", DosError::access_denied},  // a directory does not move
         {"\\cur", "\\now", DosError::remove_current_directory},
         {"\\dir", "\\folder", DosError::none},

@@ -88,6 +88,9 @@ TEST(DosFileSystem, OpenAndCreateAnswerWithDosErrors) {
         {"s*b\\b.txt", DosError::path_not_found, DosError::path_not_found},
         {"", DosError::path_not_found, DosError::path_not_found},
         {"sub\\", DosError::path_not_found, DosError::path_not_found},
+        // A blank inside a name: looked up like any name, never made.
+        {"te a.txt", DosError::file_not_found, DosError::access_denied},
+        {"no dir\\a.txt", DosError::path_not_found, DosError::path_not_found},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.path);

@@ -38,8 +38,8 @@ TEST(DosNames, ComponentsAreCutAndCheckedAsDosDoes) {
         {"a?b", ComponentStatus::wildcard, "A?B"},
         {"a.b.c", ComponentStatus::invalid, ""},
         {".profile", ComponentStatus::invalid, ""},
-        {"my file", ComponentStatus::invalid, ""},
-        {" lead", ComponentStatus::invalid, ""},
+        {"my file", ComponentStatus::name, "MY FILE"},
+        {" lead", ComponentStatus::name, " LEAD"},
         {"a+b", ComponentStatus::invalid, ""},
         {"a;b", ComponentStatus::invalid, ""},
         {"x:y", ComponentStatus::invalid, ""},
@@ -53,6 +53,7 @@ TEST(DosNames, ComponentsAreCutAndCheckedAsDosDoes) {
         EXPECT_EQ(parsed.status, test.status);
         if (test.status != ComponentStatus::invalid) {
             EXPECT_EQ(parsed.name, test.name);
+            EXPECT_EQ(parsed.has_blank, std::string(test.name).find(' ') != std::string::npos);
         }
     }
 }
