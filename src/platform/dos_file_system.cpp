@@ -322,6 +322,10 @@ DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) 
     if (::stat(host_path.c_str(), &info) != 0) {
         return dos_error_from_host({errno, DosFunction::open, true});
     }
+    // FIFOs, sockets and device nodes are no DOS files; some act on being opened.
+    if (!S_ISREG(info.st_mode)) {
+        return DosError::access_denied;
+    }
     // Read-only is enforced here, not left to the kernel, which lets root write anything.
     if (mode != AccessMode::read_only && (info.st_mode & S_IWUSR) == 0) {
         return DosError::access_denied;
@@ -386,7 +390,7 @@ DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute at
         if (::stat(host_path.c_str(), &info) != 0) {
             return dos_error_from_host({errno, DosFunction::create, true});
         }
-        if ((info.st_mode & S_IWUSR) == 0) {
+        if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
             return DosError::access_denied;
         }
         // A hidden or system file is only replaced by a create that names those bits.

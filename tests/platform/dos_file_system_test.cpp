@@ -363,6 +363,15 @@ TEST(DosFileSystem, AFullFileIsAShortWriteNotAnError) {
     });
 }
 
+TEST(DosFileSystem, HostFilesThatAreNoRegularFilesAreNotOpened) {
+    TestDrive drive;
+    ASSERT_EQ(::mkfifo(drive.host_path("pipe").c_str(), 0644), 0);
+    // Opening a FIFO for writing would wait for a reader; it is refused at once instead.
+    EXPECT_EQ(drive.dos->open("PIPE", AccessMode::write_only).error(), DosError::access_denied);
+    EXPECT_EQ(drive.dos->open("PIPE", AccessMode::read_only).error(), DosError::access_denied);
+    EXPECT_EQ(drive.dos->create("PIPE", DosAttribute{}).error(), DosError::access_denied);
+}
+
 TEST(DosFileSystem, HandlesAreSmallNumbersUsedAgainWhenFree) {
     TestDrive drive;
     Handle first = *drive.dos->open("NUL", AccessMode::read_only);
