@@ -8,6 +8,7 @@
 # Usage: bench/files_del_bench.sh ONDREL_BINARY [RUNS]
 set -eu
 binary=${1:?usage: files_del_bench.sh ONDREL_BINARY [RUNS]}
+binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")  # the runs start elsewhere
 runs=${2:-15}
 command -v hyperfine > /dev/null || { echo "hyperfine is needed"; exit 1; }
 command -v jq > /dev/null || { echo "jq is needed"; exit 1; }
@@ -51,21 +52,24 @@ for count in 1000 10000; do
 
     hyperfine -N --style none --warmup 2 --runs "$runs" --export-json "$work/files.json" \
         "bash -c 'cd \"$dir\" && \"$binary\" < \"$work/files.keys\" > /dev/null'" \
-        "bash -c 'ls -U \"$dir\" > /dev/null'" > /dev/null
+        "bash -c 'ls -U \"$dir\" > /dev/null'" > /dev/null 2> "$work/hyperfine.log" ||
+        { cat "$work/hyperfine.log"; exit 1; }
     report files "$(median_ms "$work/files.json" 0)" "$(median_ms "$work/files.json" 1)" 3 "$count"
 
     hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/del.json" \
         --prepare "bash \"$work/make_files.sh\" \"$dir\" $count" \
         "bash -c 'cd \"$dir\" && \"$binary\" < \"$work/del.keys\" > /dev/null'" \
-        "bash -c 'find \"$dir\" -maxdepth 1 -type f -delete'" > /dev/null
+        "bash -c 'find \"$dir\" -maxdepth 1 -type f -delete'" > /dev/null 2> "$work/hyperfine.log" ||
+        { cat "$work/hyperfine.log"; exit 1; }
     report del "$(median_ms "$work/del.json" 0)" "$(median_ms "$work/del.json" 1)" 2 "$count"
 
     # The listing must really have been made, and the deletion must have emptied the directory.
-    if ! (cd "$dir" && "$binary" < "$work/files.keys" | grep -q 'Bytes free'); then
+    bash "$work/make_files.sh" "$dir" "$count"
+    listed=$(cd "$dir" && "$binary" < "$work/files.keys" | grep -c 'Bytes free' || true)
+    if [ "$listed" -ne 1 ]; then
         echo "files N=$count wrote no free-space line"
         status=1
     fi
-    bash "$work/make_files.sh" "$dir" "$count"
     (cd "$dir" && "$binary" < "$work/del.keys" > /dev/null)
     left=$(find "$dir" -maxdepth 1 -type f | wc -l)
     if [ "$left" -ne 0 ]; then
