@@ -94,6 +94,8 @@ constexpr int drain_quiet_ms = 50;
 constexpr auto drain_limit = std::chrono::milliseconds(1000);
 // Without a pidfd the end of the child is looked for this often.
 constexpr int exit_check_ms = 10;
+// A stopped child is looked for this often (a pidfd tells only of its end).
+constexpr int stop_check_ms = 250;
 // Keys are taken from the user only while fewer than this many wait for the child.
 constexpr std::size_t key_backlog_limit = 4096;
 
@@ -326,7 +328,7 @@ class Session {
             // Nothing more to draw for now: the screen is shown before waiting.
             video_.show_now();
             ready = ::poll(fds.data(), static_cast<nfds_t>(count),
-                           exit_watch_.valid() ? -1 : exit_check_ms);
+                           exit_watch_.valid() ? stop_check_ms : exit_check_ms);
         }
         if (ready < 0 && errno != EINTR) {
             // The wait itself failed; the child is waited for without its terminal.
@@ -347,7 +349,8 @@ class Session {
                 0) {
             read_keys();
         }
-        if (exit_slot < 0 || (ready > 0 && fds[static_cast<std::size_t>(exit_slot)].revents != 0)) {
+        if (exit_slot < 0 || ready == 0 ||
+            (ready > 0 && fds[static_cast<std::size_t>(exit_slot)].revents != 0)) {
             wait_for_child(WNOHANG);
         }
     }
@@ -394,8 +397,14 @@ class Session {
         int status = 0;
         pid_t done;
         do {
-            done = ::waitpid(child_, &status, options);
+            done = ::waitpid(child_, &status, options | WUNTRACED);
         } while (done < 0 && errno == EINTR);
+        if (done == child_ && WIFSTOPPED(status)) {
+            // There is no job control in DOS, and no one but the shell to resume the child: a
+            // child stopped by Ctrl+Z or a stop signal goes on at once.
+            ::kill(-child_, SIGCONT);
+            return;
+        }
         if (done == child_ || (done < 0 && errno == ECHILD)) {
             exited_ = true;
         }
