@@ -14,7 +14,8 @@
 // A failure to start, before or after the fork (the child reports its failed chdir or exec
 // through a close-on-exec pipe), is answered with the DOS code of exec: 2 program missing,
 // 3 directory missing, 8 too little memory (or handles), 5 anything else, such as a program
-// that is not executable. The child's exit status is not looked at. When the child has ended,
+// that is not executable. The child's exit status is not looked at; a child that stops (Ctrl+Z,
+// a stop signal) is resumed, since nothing else could resume it. When the child has ended,
 // what is left to read is drawn, waiting at most a short while for processes it left behind
 // that still hold the terminal; then the terminal is closed, which hangs them up.
 //
