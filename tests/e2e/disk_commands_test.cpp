@@ -83,6 +83,18 @@ class Tmux {
         return false;
     }
 
+    // Polls until the program has ended (its pane is kept, dead); false after the time limit.
+    bool wait_for_end() const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            if (run("display-message -p -t disk '#{pane_dead}'") == "1\n") {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
   private:
     std::string socket_;
 };
@@ -124,7 +136,7 @@ TEST(DiskCommandsInATerminal, ListChangeRenameAndReport) {
     EXPECT_EQ(drive.read_file("NEW.TXT"), "o");
 
     tmux.type_line("exit");
-    ASSERT_TRUE(tmux.wait_for_text("Pane is dead")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_end()) << tmux.screen();
 }
 
 TEST(DiskCommandsInATerminal, DeleteStopsAtAReadOnlyFile) {
@@ -141,7 +153,7 @@ TEST(DiskCommandsInATerminal, DeleteStopsAtAReadOnlyFile) {
     ASSERT_TRUE(tmux.wait_for_text(">")) << tmux.screen();
     tmux.type_line("del *.*");
     ASSERT_TRUE(tmux.wait_for_text("Error 75 at pgm-ctr: ")) << tmux.screen();
-    ASSERT_TRUE(tmux.wait_for_text("Pane is dead")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for_end()) << tmux.screen();
     EXPECT_FALSE(drive.exists("A.TXT"));
     EXPECT_TRUE(drive.exists("B.TXT"));
     EXPECT_TRUE(drive.exists("C.TXT"));
