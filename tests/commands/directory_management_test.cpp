@@ -162,7 +162,9 @@ TEST(DirectoryCommands, ChangeAndShowTheCurrentDirectory) {
 }
 
 TEST(DirectoryCommands, ErrorsAtTheRoot) {
-    const std::vector<std::string> lines = {"exitdir", "cd ..", "cd missing", "dir s*", "cd a.txt"};
+    // "cd" and "dir" alone hand the empty path to DOS, which knows no such directory.
+    const std::vector<std::string> lines = {"exitdir",  "cd ..", "cd missing", "dir s*",
+                                            "cd a.txt", "cd",    "dir"};
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
         ShellHarness harness;
