@@ -221,21 +221,23 @@ TEST(DeleteFiles, DeletesOnlyPlainFilesThatMatch) {
     };
     const Case cases[] = {
         {.pattern = "*.*",
-         .gone = {"one.txt", "TWO"},
+         .gone = {"one.txt", "TWO", "Y"},
          .kept = {".hidden", "SUB", "SUB/X.TXT", "SUB/Y"}},
         {.pattern = "*.txt", .gone = {"one.txt"}, .kept = {"TWO", "SUB/X.TXT"}},
         {.pattern = "t?o", .gone = {"TWO"}, .kept = {"one.txt"}},
-        {.pattern = "c:", .gone = {"one.txt", "TWO"}, .kept = {"SUB/X.TXT", ".hidden"}},
+        {.pattern = "c:", .gone = {"one.txt", "TWO", "Y"}, .kept = {"SUB/X.TXT", ".hidden"}},
         {.pattern = "sub\\", .gone = {"SUB/X.TXT", "SUB/Y"}, .kept = {"one.txt", "TWO"}},
         {.pattern = "sub\\*.txt", .gone = {"SUB/X.TXT"}, .kept = {"SUB/Y", "one.txt"}},
-        {.pattern = "c:\\sub\\y", .gone = {"SUB/Y"}, .kept = {"SUB/X.TXT", "TWO"}},
-        {.pattern = "sub/x.txt", .gone = {"SUB/X.TXT"}, .kept = {"SUB/Y", "one.txt"}},
+        {.pattern = "c:\\sub\\y", .gone = {"SUB/Y"}, .kept = {"SUB/X.TXT", "Y"}},
+        // DOS takes "/" as a separator too: the match in SUB goes, not the root's namesake.
+        {.pattern = "sub/y", .gone = {"SUB/Y"}, .kept = {"Y", "SUB/X.TXT"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         DiskMachine disk;
         disk.c.write_file("one.txt", "");
         disk.c.write_file("TWO", "");
+        disk.c.write_file("Y", "");
         disk.c.write_file(".hidden", "");
         disk.c.write_file("SUB/X.TXT", "");
         disk.c.write_file("SUB/Y", "");
