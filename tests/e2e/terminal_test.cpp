@@ -129,9 +129,13 @@ TEST(Terminal, SignalsThatEndTheProgramPutTheTerminalBack) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
         // The inner shell writes its process id and becomes the program, in the foreground.
-        TmuxSession session("ulimit -c 0; stty -a > before; sh -c 'echo $$ > pid; exec " +
-                                std::string(ONDREL_BINARY) + "'; stty -a > after; echo ENDED",
-                            drive.path().string());
+        // A sanitizer build would answer the SIGSEGV with its own long report; the terminal is
+        // put back either way, but the report would push the screen away.
+        TmuxSession session(
+            "ulimit -c 0; export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+            "handle_segv=0\"; stty -a > before; sh -c 'echo $$ > pid; exec " +
+                std::string(ONDREL_BINARY) + "'; stty -a > after; echo ENDED",
+            drive.path().string());
         ASSERT_TRUE(session.started());
         ASSERT_TRUE(session.wait_for(">")) << session.screen();
         session.type("display half typed");
@@ -140,6 +144,9 @@ TEST(Terminal, SignalsThatEndTheProgramPutTheTerminalBack) {
         ASSERT_GT(pid, 1);
         ASSERT_EQ(::kill(pid, c.signal), 0);
         ASSERT_TRUE(session.wait_for("ENDED")) << session.screen();
+        std::string before = read_file(drive.path() / "before");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(read_file(drive.path() / "after"), before);
         // The last screen stays as it was, and the host's output goes on below it.
         std::vector<std::string> rows = session.rows();
         int banner = last_row_of(rows, "   \u263A Tavrimo Ondrel 1.00");
@@ -148,9 +155,6 @@ TEST(Terminal, SignalsThatEndTheProgramPutTheTerminalBack) {
         EXPECT_TRUE(rows[static_cast<std::size_t>(banner + 4)].ends_with(">display half typed"))
             << session.screen();
         EXPECT_GT(ended, banner + 4) << session.screen();
-        std::string before = read_file(drive.path() / "before");
-        EXPECT_FALSE(before.empty());
-        EXPECT_EQ(read_file(drive.path() / "after"), before);
     }
 }
 
