@@ -10,15 +10,18 @@ TerminalVideo::TerminalVideo(TerminalSession& session, int width, int height)
 
 void TerminalVideo::changed() {
     auto now = std::chrono::steady_clock::now();
-    if (now - last_refresh_ >= std::chrono::milliseconds(refresh_interval_ms)) {
+    if (now - interval_start_ >= std::chrono::milliseconds(refresh_interval_ms)) {
+        interval_start_ = now;
+        refreshes_in_interval_ = 0;
+    }
+    if (refreshes_in_interval_ < refreshes_per_interval) {
+        ++refreshes_in_interval_;
         refresh();
-        last_refresh_ = now;
     }
 }
 
 void TerminalVideo::show_now() {
     refresh();
-    last_refresh_ = std::chrono::steady_clock::now();
 }
 
 void TerminalVideo::refresh() {

@@ -1,7 +1,10 @@
 // The video part on the user's terminal: the grid, shown through the renderer. Changes are
-// shown at a bounded rate while output goes on (at most one refresh per refresh_interval_ms,
-// so a long listing costs a few refreshes a second, not one per character), and at once when
-// the program is about to wait. A resize is noticed at the next refresh and redraws all.
+// shown at a bounded rate while output goes on: the first refreshes_per_interval changes of
+// each refresh_interval_ms are shown at once, later ones with the next change of a later
+// interval, so a long listing costs about a hundred refreshes a second, not one per character,
+// while a message written just before a long piece of work (such as "Copying...") is on the
+// screen during that work. Everything is shown at once when the program is about to wait. A
+// resize is noticed at the next refresh and redraws all.
 #pragma once
 
 #include <chrono>
@@ -16,6 +19,7 @@ namespace ondrel::platform::terminal {
 class TerminalVideo : public Video {
   public:
     static constexpr int refresh_interval_ms = 30;
+    static constexpr int refreshes_per_interval = 4;
 
     TerminalVideo(TerminalSession& session, int width, int height);
 
@@ -31,7 +35,8 @@ class TerminalVideo : public Video {
     TerminalSession& session_;
     TerminalRenderer renderer_;
     std::string out_;
-    std::chrono::steady_clock::time_point last_refresh_{};
+    std::chrono::steady_clock::time_point interval_start_{};
+    int refreshes_in_interval_ = 0;
     bool finished_ = false;
 };
 
