@@ -3,6 +3,8 @@
 #include "platform/dos_attributes.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -134,18 +136,36 @@ std::string folder_without_xattrs() {
         candidates.push_back(named);
     }
     candidates.push_back("/dev/shm");
-    for (const std::string& folder : candidates) {
+    auto keeps_no_xattrs = [](const std::string& folder) {
         std::string probe = folder + "/ondrel-xattr-XXXXXX";
         int fd = ::mkstemp(probe.data());
         if (fd < 0) {
-            continue;
+            return false;
         }
         ::close(fd);
         bool unsupported = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0 &&
                            (errno == ENOTSUP || errno == EOPNOTSUPP);
         ::unlink(probe.c_str());
-        if (unsupported) {
+        return unsupported;
+    };
+    for (const std::string& folder : candidates) {
+        if (keeps_no_xattrs(folder)) {
             return folder;
+        }
+    }
+    // As root, a ramfs (which keeps no user extended attributes) mounted in a mount namespace of
+    // this test process alone: it goes away with the process, whatever happens to the test.
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        std::string point =
+            (std::filesystem::temp_directory_path() / "ondrel-ramfs-XXXXXX").string();
+        if (::mkdtemp(point.data()) != nullptr) {
+            if (::mount("ramfs", point.c_str(), "ramfs", 0, "mode=0700") == 0 &&
+                keeps_no_xattrs(point)) {
+                return point;
+            }
+            ::umount(point.c_str());
+            ::rmdir(point.c_str());
         }
     }
     return {};
@@ -172,6 +192,10 @@ TEST(DosAttributes, WithoutExtendedAttributesTheDerivedValuesStand) {
         EXPECT_EQ(drive.dos->get_attribute("D:\\SUB")->raw(), DosAttribute::directory);
     }
     std::filesystem::remove_all(root);
+    if (folder.find("ondrel-ramfs-") != std::string::npos) {
+        ::umount(folder.c_str());
+        ::rmdir(folder.c_str());
+    }
 }
 
 }  // namespace
