@@ -214,7 +214,7 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
                 }
             } else if (column < from) {
                 if (column == 1) {
-                    move = "\r";  // CR
+                    move.push_back('\r');  // CR
                 } else if (from - column <= 3) {
                     move.assign(static_cast<std::size_t>(from - column), '\b');  // BS
                 } else {
@@ -223,9 +223,10 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
             }
             return move;
         };
-        auto consider = [&](std::string candidate) {
-            if (candidate.size() < best.size()) {
-                best = std::move(candidate);
+        auto consider = [&](std::string_view first, const std::string& rest) {
+            if (first.size() + rest.size() < best.size()) {
+                best.assign(first);
+                best += rest;
             }
         };
         int region_foot = region_ == Region::window ? height_ - 1
@@ -233,15 +234,15 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
                               ? (terminal_rows_ > 0 ? terminal_rows_ : height_)
                               : 0;
         if (row == cursor_row_) {
-            consider(along(cursor_column_));
+            consider("", along(cursor_column_));
             if (column > 1 && row <= visible_rows_) {
-                consider("\r" + along(1));
+                consider("\r", along(1));
             }
         } else if (row == cursor_row_ + 1 && cursor_row_ < region_foot && row <= visible_rows_) {
             // LF moves one row down (the terminal's own CR LF mapping is off in raw mode).
-            consider("\n" + along(cursor_column_));
+            consider("\n", along(cursor_column_));
             if (column > 1) {
-                consider("\r\n" + along(1));
+                consider("\r\n", along(1));
             }
         }
     }
