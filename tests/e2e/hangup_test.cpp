@@ -1,0 +1,136 @@
+// Ends from outside in a real terminal (tmux, 80 x 25), in the middle of work: SIGHUP while
+// "list" is showing a long file, the terminal itself going away (its pane killed) during a
+// "list", and SIGTERM while a child runs. The program must end at once, put the terminal's
+// modes back where the terminal is still there, and take no child with it into the
+// background: the child is hung up when the shell goes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/test_machine.hpp"
+#include "support/tmux_session.hpp"
+
+namespace ondrel::testing {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file that "list" takes many seconds to show (it pauses after every line).
+std::string long_file() {
+    std::string text;
+    for (int i = 1; i <= 5000; ++i) {
+        text += "line " + std::to_string(100000 + i).substr(1) + "\r\n";
+    }
+    return text;
+}
+
+// Ended: no such process, or one that has ended and waits only to be collected (a zombie,
+// when its parent has gone and nothing reaps orphans here).
+bool process_ended(int pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z';
+}
+
+bool process_gone(int pid, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (process_ended(pid)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int pid_from(const std::filesystem::path& path) {
+    return std::atoi(read_file(path).c_str());
+}
+
+// The program, started by an inner shell that writes its process id first; stty -a of the
+// terminal before and after.
+std::string watched_program() {
+    return "ulimit -c 0; stty -a > before; COMSPEC=/bin/sh sh -c 'echo $$ > pid; exec " +
+           std::string(ONDREL_BINARY) + "'; stty -a > after; echo ENDED";
+}
+
+TEST(HangUp, SighupDuringAListingEndsAtOnceAndPutsTheTerminalBack) {
+    TemporaryDirectory drive;
+    drive.write_file("BIG.TXT", long_file());
+    TmuxSession session(watched_program(), drive.path().string());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_for(">")) << session.screen();
+    session.type("list big.txt");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for("line 00030", 30000)) << session.screen();
+    const int pid = pid_from(drive.path() / "pid");
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    ASSERT_TRUE(session.wait_for("ENDED")) << session.screen();
+    EXPECT_TRUE(process_gone(pid, 5000));
+    const std::string screen = session.screen();
+    EXPECT_EQ(screen.find("line 05000"), std::string::npos) << "the listing ran to its end";
+    const std::string before = read_file(drive.path() / "before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(read_file(drive.path() / "after"), before);
+}
+
+TEST(HangUp, TerminalGoingAwayDuringAListingEndsTheProgram) {
+    TemporaryDirectory drive;
+    drive.write_file("BIG.TXT", long_file());
+    TmuxSession session(watched_program(), drive.path().string());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_for(">")) << session.screen();
+    session.type("copy big.txt out.txt");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for("Done.", 30000)) << session.screen();
+    session.type("list big.txt");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for("line 00030", 30000)) << session.screen();
+    const int pid = pid_from(drive.path() / "pid");
+    ASSERT_GT(pid, 1);
+    // The pane goes: its terminal is closed under the program, which is hung up.
+    session.tmux("kill-pane -t e2e");
+    EXPECT_TRUE(process_gone(pid, 5000)) << "the program outlived its terminal";
+    // The copy made before is whole.
+    EXPECT_EQ(read_file(drive.path() / "OUT.TXT"), long_file());
+}
+
+TEST(HangUp, SigtermDuringAChildEndsBothAndPutsTheTerminalBack) {
+    TemporaryDirectory drive;
+    TmuxSession session(watched_program(), drive.path().string());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_for(">")) << session.screen();
+    session.type("run echo $$ > child.pid; echo child running; exec sleep 60");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for("child running")) << session.screen();
+    const int pid = pid_from(drive.path() / "pid");
+    const int child = pid_from(drive.path() / "child.pid");
+    ASSERT_GT(pid, 1);
+    ASSERT_GT(child, 1);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(session.wait_for("ENDED")) << session.screen();
+    EXPECT_TRUE(process_gone(pid, 5000));
+    EXPECT_TRUE(process_gone(child, 5000)) << "the child was left running";
+    const std::string before = read_file(drive.path() / "before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(read_file(drive.path() / "after"), before);
+}
+
+}  // namespace
+}  // namespace ondrel::testing
