@@ -47,6 +47,16 @@ void HeadlessVideo::row_leaving(std::span<const Cell> row) {
     }
 }
 
+void HeadlessVideo::changed() {
+    if (transcript_.empty()) {
+        return;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_flush_ >= std::chrono::milliseconds(flush_interval_ms)) {
+        flush();
+    }
+}
+
 void HeadlessVideo::show_now() {
     flush();
 }
@@ -65,6 +75,7 @@ void HeadlessVideo::flush() {
         }
     }
     transcript_.clear();
+    last_flush_ = std::chrono::steady_clock::now();
 }
 
 void HeadlessVideo::finish() {

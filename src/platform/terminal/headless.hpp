@@ -10,9 +10,11 @@
 // Standard output receives the transcript: each row as it leaves the screen (scrolled out of
 // the text window, or cleared), and at the end the final screen's rows down to the last one
 // that is not blank; each row in UTF-8 with its trailing blanks removed and one LF. The
-// transcript is written out before every wait for input and at the end.
+// transcript is written out before every wait for input, at most flush_interval_ms after a
+// row while output goes on, and at the end.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -26,9 +28,12 @@ std::string transcript_line(std::span<const Cell> row);
 
 class HeadlessVideo : public Video, private RowObserver {
   public:
+    static constexpr int flush_interval_ms = 30;
+
     HeadlessVideo(int width, int height, int output_fd);
     ~HeadlessVideo() override;
 
+    void changed() override;
     void show_now() override;
     // The final screen goes to the transcript, and all of it out.
     void finish();
@@ -39,6 +44,7 @@ class HeadlessVideo : public Video, private RowObserver {
 
     int output_fd_;
     std::string transcript_;
+    std::chrono::steady_clock::time_point last_flush_{};
     bool finished_ = false;
     bool gone_ = false;
 };
