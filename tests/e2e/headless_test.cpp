@@ -17,9 +17,10 @@ namespace {
 
 // Runs the program on input in the drive's directory; its standard output, with every clock
 // text of the prompt replaced by "<clock>".
-std::string transcript(const TemporaryDirectory& drive, const std::string& input) {
+std::string transcript(const TemporaryDirectory& drive, const std::string& input,
+                       const std::string& settings) {
     drive.write_file("input", input);
-    std::string command = "cd " + shell_quoted(drive.path().string()) + " && " +
+    std::string command = "cd " + shell_quoted(drive.path().string()) + " && " + settings + " " +
                           shell_quoted(ONDREL_BINARY) + " < input > output 2> errors";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(drive.read_file("errors"), "");
@@ -47,6 +48,7 @@ TEST(Headless, TranscriptOfARun) {
         std::string input;
         std::string output;
         bool location_follows = false;  // the output ends with an error location and LF
+        std::string settings = "";      // environment settings for the run
     };
     const Case cases[] = {
         {.name = "commands and exit",
@@ -70,6 +72,16 @@ TEST(Headless, TranscriptOfARun) {
          .input = "display \xc3\xa9\xe2\x82\xac\xe2\x94\x80x\n",
          .output = banner + "<clock>>display \xc3\xa9\xe2\x94\x80x\n\xc3\xa9\xe2\x94\x80x\n" +
                    "<clock>>\n"},
+        {.name = "the 40-column screen",
+         .input = "display 12345678901234567890123456789012345\n",
+         .output = banner + "<clock>>display 123456789012\n34567890123456789012345\n" +
+                   "12345678901234567890123456789012345\n<clock>>\n",
+         .settings = "ONDREL_COLUMNS=40"},
+        {.name = "any other column setting is the 80-column screen",
+         .input = "display 12345678901234567890123456789012345\n",
+         .output = banner + "<clock>>display 12345678901234567890123456789012345\n" +
+                   "12345678901234567890123456789012345\n<clock>>\n",
+         .settings = "ONDREL_COLUMNS=41"},
         {.name = "an error report ends the transcript",
          .input = "time=99\ndisplay never\n",
          .output = banner + "<clock>>time=99\n\nError 5 at pgm-ctr: ",
@@ -78,7 +90,7 @@ TEST(Headless, TranscriptOfARun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
-        std::string output = transcript(drive, c.input);
+        std::string output = transcript(drive, c.input, c.settings);
         if (c.location_follows) {
             ASSERT_TRUE(output.starts_with(c.output)) << output;
             EXPECT_TRUE(std::regex_match(output.substr(c.output.size()), std::regex(R"(\d+\n)")))
