@@ -3,9 +3,11 @@
 # Usage: fuzz/run.sh [SECONDS]   (default 60 per target)
 #
 # Each target starts from a copy of fuzz/corpus/<target>/, so the committed seeds stay as they
-# are. A crash, a hang (10 s on one input) or a leak stops the target and leaves the input
-# that caused it in build-fuzz/artifacts/ and the whole output in build-fuzz/logs/ (crash-*, timeout-*, leak-*, oom-*); replay it with
-# `build-fuzz/fuzz/<target> build-fuzz/artifacts/<file>`. The script fails when any target did.
+# are, with the dictionary fuzz/<target>.dict when there is one. A crash, a hang (10 s on one
+# input) or a leak stops the target and leaves the input that caused it in
+# build-fuzz/artifacts/ (crash-*, timeout-*, leak-*, oom-*), and the whole output in
+# build-fuzz/logs/; replay it with `build-fuzz/fuzz/<target> build-fuzz/artifacts/<file>`.
+# The script fails when any target did.
 set -euo pipefail
 seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,8 +31,11 @@ for target in "$build"/fuzz/*_fuzz; do
   echo "== $name for ${seconds}s"
   # Run inside a scratch directory: nothing a target does can land in the checkout.
   log="$build/logs/$name.log"
+  dict=()
+  [ -f "$here/$name.dict" ] && dict=(-dict="$here/$name.dict")
   if (cd "$work" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "$corpus" >"$log" 2>&1); then
+        "${dict[@]}" -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "$corpus" \
+        >"$log" 2>&1); then
     grep -E '^(Done|stat::(number_of_executed_units|peak_rss_mb))' "$log" || true
   else
     tail -n 60 "$log"
