@@ -1,11 +1,17 @@
 // user.DOSATTRIB in every form it is found in, and the attribute byte derived from the host.
 #include "platform/dos_attributes.hpp"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/dos_directory.hpp"
 
 namespace ondrel::platform {
 
@@ -25,6 +31,43 @@ std::uint32_t little_endian_u32(std::string_view bytes, std::size_t offset) {
 std::uint16_t little_endian_u16(std::string_view bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[offset]) |
                                       (static_cast<std::uint8_t>(bytes[offset + 1]) << 8));
+}
+
+// getxattrat (Linux 6.13): the same number on every architecture with the common table.
+#if defined(SYS_getxattrat)
+constexpr long getxattrat_number = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long getxattrat_number = 464;
+#else
+constexpr long getxattrat_number = -1;
+#endif
+
+struct XattrArguments {
+    std::uint64_t value = 0;
+    std::uint32_t size = 0;
+    std::uint32_t flags = 0;
+};
+
+// Cleared once the kernel turns out not to have the call.
+std::atomic<bool> have_getxattrat{getxattrat_number >= 0};
+
+StoredAttribute stored_from_value(ssize_t length, const std::array<char, 256>& buffer,
+                                  std::uint32_t& mask) {
+    if (length < 0) {
+        if (errno == ENOTSUP || errno == ENOSYS) {
+            return StoredAttribute::unsupported;
+        }
+        // ENODATA: nothing stored. ERANGE: a value too big for any form we read. Other
+        // failures: the derived values stand.
+        return StoredAttribute::absent;
+    }
+    std::optional<std::uint32_t> parsed =
+        parse_dosattrib(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+    if (!parsed) {
+        return StoredAttribute::absent;
+    }
+    mask = *parsed;
+    return StoredAttribute::present;
 }
 
 }  // namespace
@@ -97,21 +140,26 @@ DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts) {
 StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_t& mask) {
     std::array<char, 256> buffer{};
     ssize_t length = ::getxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
-    if (length < 0) {
-        if (errno == ENOTSUP || errno == ENOSYS) {
-            return StoredAttribute::unsupported;
+    return stored_from_value(length, buffer, mask);
+}
+
+StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& directory,
+                                         const std::string& name, std::uint32_t& mask) {
+    std::array<char, 256> buffer{};
+    if (directory_fd >= 0 && have_getxattrat.load(std::memory_order_relaxed)) {
+        XattrArguments arguments;
+        arguments.value = reinterpret_cast<std::uintptr_t>(buffer.data());
+        arguments.size = static_cast<std::uint32_t>(buffer.size());
+        long length = ::syscall(getxattrat_number, directory_fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                attribute_name, &arguments, sizeof arguments);
+        if (length >= 0 || errno != ENOSYS) {
+            return stored_from_value(static_cast<ssize_t>(length), buffer, mask);
         }
-        // ENODATA: nothing stored. ERANGE: a value too big for any form we read. Other
-        // failures: the derived values stand.
-        return StoredAttribute::absent;
+        have_getxattrat.store(false, std::memory_order_relaxed);
     }
-    std::optional<std::uint32_t> parsed =
-        parse_dosattrib(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
-    if (!parsed) {
-        return StoredAttribute::absent;
-    }
-    mask = *parsed;
-    return StoredAttribute::present;
+    std::string host_path = join_host_path(directory, name);
+    ssize_t length = ::lgetxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
+    return stored_from_value(length, buffer, mask);
 }
 
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask) {

@@ -34,6 +34,10 @@ enum class StoredAttribute : std::uint8_t { present, absent, unsupported };
 
 // Reads user.DOSATTRIB of a host path (following links).
 StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_t& mask);
+// The same for an entry of a directory (not following a link): relative to the directory's
+// open descriptor where the kernel has getxattrat, else by the full path.
+StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& directory,
+                                         const std::string& name, std::uint32_t& mask);
 // Writes the text form; false when the file system keeps no extended attributes.
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask);
 

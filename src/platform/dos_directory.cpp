@@ -247,8 +247,13 @@ void DirectoryCache::remember_identity(const std::string& host_directory) {
     if (it == listings_.end()) {
         return;
     }
+    // The directory this call found at the path is the one held open, when it is: its new
+    // times are read from the descriptor, without walking the path again.
+    const DirectoryListing::Identity& known = it->second.identity_;
+    bool held = open_fd_ >= 0 && open_path_ == host_directory && known.inode != 0 &&
+                open_device_ == known.device && open_inode_ == known.inode;
     struct stat info {};
-    if (::stat(host_directory.c_str(), &info) != 0) {
+    if ((held ? ::fstat(open_fd_, &info) : ::stat(host_directory.c_str(), &info)) != 0) {
         listings_.erase(it);
         return;
     }
@@ -277,6 +282,45 @@ void DirectoryCache::note_removed(const std::string& host_directory, std::string
 }  // namespace ondrel::platform
 
 namespace ondrel::platform {
+
+DirectoryCache::~DirectoryCache() {
+    close_directory();
+}
+
+void DirectoryCache::close_directory() {
+    if (open_fd_ >= 0) {
+        ::close(open_fd_);
+    }
+    open_fd_ = -1;
+    open_path_.clear();
+}
+
+int DirectoryCache::directory_fd(const std::string& host_directory) {
+    auto it = listings_.find(host_directory);
+    if (it == listings_.end() || it->second.identity_.inode == 0) {
+        return -1;
+    }
+    const DirectoryListing::Identity& known = it->second.identity_;
+    if (open_fd_ >= 0 && open_path_ == host_directory && open_device_ == known.device &&
+        open_inode_ == known.inode) {
+        return open_fd_;
+    }
+    close_directory();
+    int fd = ::open(host_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;  // out of descriptors, say: the callers use full paths
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_dev != known.device || info.st_ino != known.inode) {
+        ::close(fd);  // replaced since the listing was checked
+        return -1;
+    }
+    open_fd_ = fd;
+    open_path_ = host_directory;
+    open_device_ = info.st_dev;
+    open_inode_ = info.st_ino;
+    return fd;
+}
 
 void DirectoryCache::forget(const std::string& host_directory) {
     auto it = listings_.find(host_directory);

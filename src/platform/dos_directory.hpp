@@ -82,13 +82,29 @@ class DirectoryCache {
     // Reads the directory again at its next use.
     void forget(const std::string& host_directory);
 
+    // An open descriptor of the directory listing() last found at host_directory, for short
+    // lookups relative to it (-1 when none can be had). One directory is kept open at a time.
+    int directory_fd(const std::string& host_directory);
+
+    DirectoryCache() = default;
+    ~DirectoryCache();
+    DirectoryCache(const DirectoryCache&) = delete;
+    DirectoryCache& operator=(const DirectoryCache&) = delete;
+
   private:
     void read_directory(DirectoryListing& listing, const std::string& host_directory,
                         const std::string& drive_root, int& error_number);
     void remember_identity(const std::string& host_directory);
 
+    void close_directory();
+
     std::unordered_map<std::string, DirectoryListing> listings_;
     std::uint64_t clock_ = 0;
+    // The directory kept open: its path and the (device, inode) it had when opened.
+    std::string open_path_;
+    int open_fd_ = -1;
+    dev_t open_device_ = 0;
+    ino_t open_inode_ = 0;
 };
 
 }  // namespace ondrel::platform

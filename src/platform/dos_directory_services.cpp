@@ -75,6 +75,34 @@ bool describe(const std::string& host_path, std::string_view host_name, std::str
     return true;
 }
 
+// The same for an entry that is no link, by short lookups relative to its open directory.
+// An entry that has turned into a link since the listing was read is taken as gone: it is
+// never followed unchecked.
+bool describe_at(int directory_fd, const std::string& directory, const std::string& host_name,
+                 std::string dos_name, FindEntry& entry) {
+    struct stat info {};
+    if (::fstatat(directory_fd, host_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISLNK(info.st_mode)) {
+        return false;
+    }
+    HostAttributeFacts facts;
+    facts.is_directory = S_ISDIR(info.st_mode);
+    facts.owner_writable = (info.st_mode & S_IWUSR) != 0;
+    facts.dot_name = !host_name.empty() && host_name.front() == '.';
+    std::uint32_t stored = 0;
+    if (read_stored_attribute_at(directory_fd, directory, host_name, stored) ==
+        StoredAttribute::present) {
+        facts.stored = stored;
+    }
+    entry.name = std::move(dos_name);
+    entry.attribute = dos_attribute_from_host(facts);
+    entry.size = facts.is_directory            ? 0
+                 : info.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFU
+                                               : static_cast<std::uint32_t>(info.st_size);
+    pack_dos_time(info.st_mtime, entry.time, entry.date);
+    return true;
+}
+
 FindEntry device_entry(std::string_view name) {
     FindEntry entry;
     entry.name = std::string(name.substr(0, name.find('.')));
@@ -261,6 +289,7 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
             }
         }
     }
+    const int directory_fd = state_->cache.directory_fd(where.host_directory);
     // A snapshot: entries that vanish later are simply not there when they are used.
     for (const auto& [form, directory_entry] : (*listing)->entries()) {
         if (!template_matches(template_form, form)) {
@@ -272,8 +301,13 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
             continue;
         }
         FindEntry entry;
-        if (!describe(entry_host_path(where.host_directory, directory_entry),
-                      directory_entry.host_name, directory_entry.dos_name, entry)) {
+        bool described =
+            directory_fd >= 0 && directory_entry.link_target.empty()
+                ? describe_at(directory_fd, where.host_directory, directory_entry.host_name,
+                              directory_entry.dos_name, entry)
+                : describe(entry_host_path(where.host_directory, directory_entry),
+                           directory_entry.host_name, directory_entry.dos_name, entry);
+        if (!described) {
             continue;
         }
         if (attribute_mask_admits(attribute_mask, entry.attribute)) {
@@ -320,17 +354,25 @@ DosStatus DosFileSystem::remove(const std::string& path) {
     if (entry->is_directory) {
         return DosError::access_denied;
     }
+    // Entries that are no links are looked up relative to the directory this call found.
+    const int directory_fd = state_->cache.directory_fd(where.host_directory);
+    const bool relative = directory_fd >= 0 && entry->link_target.empty();
     struct stat info {};
-    if (::stat(entry_host_path(where.host_directory, *entry).c_str(), &info) != 0) {
+    if ((relative ? ::fstatat(directory_fd, entry->host_name.c_str(), &info, AT_SYMLINK_NOFOLLOW)
+                  : ::stat(entry_host_path(where.host_directory, *entry).c_str(), &info)) != 0) {
         return dos_error_from_host({errno, DosFunction::remove, true});
     }
-    // Read-only files are refused here; as root the kernel would delete them.
-    if ((info.st_mode & S_IWUSR) == 0) {
+    // Read-only files are refused here; as root the kernel would delete them. An entry that
+    // became a link or a directory since the listing was read is refused, never followed.
+    if ((info.st_mode & S_IWUSR) == 0 ||
+        (relative && (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)))) {
         return DosError::access_denied;
     }
     // The entry itself goes (for a link, the link, not what it points to).
-    std::string host_path = join_host_path(where.host_directory, entry->host_name);
-    if (::unlink(host_path.c_str()) != 0) {
+    int unlinked = relative
+                       ? ::unlinkat(directory_fd, entry->host_name.c_str(), 0)
+                       : ::unlink(join_host_path(where.host_directory, entry->host_name).c_str());
+    if (unlinked != 0) {
         return dos_error_from_host({errno, DosFunction::remove, true});
     }
     std::string dos_name = entry->dos_name;

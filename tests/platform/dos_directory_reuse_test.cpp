@@ -1,0 +1,87 @@
+// The file services keep a directory open between calls for short lookups: what a search and a
+// delete see must still be what the host has at the path now (a directory replaced on the
+// host, hidden and system bits stored on the entries), and a delete goes in that directory.
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file_system.hpp"
+#include "support/test_drive.hpp"
+
+namespace ondrel::platform {
+namespace {
+
+using testing::TestDrive;
+
+std::vector<std::string> find_names(DosFileSystem& dos, const std::string& pattern,
+                                    std::uint8_t mask) {
+    std::vector<std::string> names;
+    FindState state;
+    for (DosResult<FindEntry> entry = dos.find_first(pattern, mask, state); entry;
+         entry = dos.find_next(state)) {
+        names.push_back(entry->name);
+    }
+    return names;
+}
+
+TEST(DosDirectoryReuse, ADirectoryReplacedOnTheHostIsTheOneSearchedAndDeletedIn) {
+    TestDrive drive;
+    std::filesystem::create_directory(drive.host_path("sub"));
+    drive.directory.write_file("sub/old.txt", "");
+    ASSERT_EQ(find_names(*drive.dos, "SUB\\*.*", 0), (std::vector<std::string>{"OLD.TXT"}));
+
+    // Another directory takes the path; the first lives on under another name.
+    std::filesystem::rename(drive.host_path("sub"), drive.host_path("moved"));
+    std::filesystem::create_directory(drive.host_path("sub"));
+    drive.directory.write_file("sub/new.txt", "");
+    drive.directory.write_file("sub/old.txt", "");
+    EXPECT_EQ(find_names(*drive.dos, "SUB\\*.*", 0),
+              (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
+    EXPECT_TRUE(drive.dos->remove("SUB\\OLD.TXT"));
+    EXPECT_FALSE(drive.directory.exists("sub/old.txt"));
+    EXPECT_TRUE(drive.directory.exists("moved/old.txt"));
+    EXPECT_EQ(find_names(*drive.dos, "SUB\\*.*", 0), (std::vector<std::string>{"NEW.TXT"}));
+}
+
+TEST(DosDirectoryReuse, StoredHiddenAndSystemBitsAreReadForEveryEntry) {
+    TestDrive drive;
+    const struct {
+        const char* host;
+        const char* stored;  // user.DOSATTRIB, or null
+        std::uint8_t attribute;
+    } cases[] = {
+        {"plain.txt", nullptr, DosAttribute::archive},
+        {"hid.txt", "0x22", DosAttribute::hidden | DosAttribute::archive},
+        {"sys.txt", "0x4", DosAttribute::system},
+        {"long hidden name.txt", "0x2", DosAttribute::hidden},
+    };
+    for (const auto& test : cases) {
+        drive.directory.write_file(test.host, "");
+        if (test.stored != nullptr &&
+            ::setxattr(drive.host_path(test.host).c_str(), "user.DOSATTRIB", test.stored,
+                       std::char_traits<char>::length(test.stored), 0) != 0) {
+            GTEST_SKIP() << "no extended attributes on the temporary directory";
+        }
+    }
+    FindState state;
+    std::vector<std::pair<std::string, std::uint8_t>> found;
+    for (DosResult<FindEntry> entry =
+             drive.dos->find_first("*.*", DosAttribute::hidden | DosAttribute::system, state);
+         entry; entry = drive.dos->find_next(state)) {
+        found.emplace_back(entry->name, entry->attribute.raw());
+    }
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::uint8_t>>{
+                         {"HID.TXT", cases[1].attribute},
+                         {"LONGHI~1.TXT", cases[3].attribute},
+                         {"PLAIN.TXT", cases[0].attribute},
+                         {"SYS.TXT", cases[2].attribute},
+                     }));
+    // A search for plain files passes the hidden and system ones over; del *.* leaves them.
+    EXPECT_EQ(find_names(*drive.dos, "*.*", 0), (std::vector<std::string>{"PLAIN.TXT"}));
+}
+
+}  // namespace
+}  // namespace ondrel::platform
