@@ -171,9 +171,23 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
     }
     ::closedir(dir);
 
-    // Sorting first makes the names independent of the host's readdir order.
-    std::sort(names.begin(), names.end(),
-              [](const HostName& a, const HostName& b) { return a.name < b.name; });
+    // Sorting first makes the names independent of the host's readdir order. The order is
+    // found on indices, so that only small numbers move while it is sorted.
+    {
+        std::vector<std::uint32_t> order(names.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<std::uint32_t>(i);
+        }
+        std::sort(order.begin(), order.end(), [&names](std::uint32_t a, std::uint32_t b) {
+            return names[a].name < names[b].name;
+        });
+        std::vector<HostName> sorted;
+        sorted.reserve(names.size());
+        for (std::uint32_t i : order) {
+            sorted.push_back(std::move(names[i]));
+        }
+        names = std::move(sorted);
+    }
     std::unordered_map<std::string, std::size_t> claimed;
     claimed.reserve(names.size() * 2);
     for (HostName& host : names) {
@@ -230,15 +244,23 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
         }
     }
 
-    listing.entries_.clear();
-    for (HostName& host : names) {
-        if (host.dos_name.empty()) {
-            continue;  // no alias left (ten million similar names)
+    // The entries go into the map in its own order, each at its end.
+    std::vector<std::pair<std::string, std::uint32_t>> forms;
+    forms.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].dos_name.empty()) {  // else no alias was left (ten million similar names)
+            forms.emplace_back(dos_directory_form(names[i].dos_name),
+                               static_cast<std::uint32_t>(i));
         }
-        std::string form = dos_directory_form(host.dos_name);
-        listing.entries_.emplace(std::move(form),
-                                 DirectoryEntry{std::move(host.name), std::move(host.dos_name),
-                                                host.is_directory, std::move(host.link_target)});
+    }
+    std::sort(forms.begin(), forms.end());
+    listing.entries_.clear();
+    for (auto& [form, i] : forms) {
+        HostName& host = names[i];
+        listing.entries_.emplace_hint(
+            listing.entries_.end(), std::move(form),
+            DirectoryEntry{std::move(host.name), std::move(host.dos_name), host.is_directory,
+                           std::move(host.link_target)});
     }
 }
 

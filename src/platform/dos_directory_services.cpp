@@ -2,6 +2,7 @@
 // and get the current directory, the current drive, free space, attributes, and the host
 // directory a child process starts in.
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_attributes.hpp"
@@ -26,7 +28,22 @@ using detail::FileSystemState;
 using detail::ResolvedPath;
 
 // DOS time stamps: 1980-01-01 00:00:00 to 2107-12-31 23:59:58, seconds in steps of two.
+void pack_dos_time_uncached(std::time_t host_time, std::uint16_t& time, std::uint16_t& date);
+
+// Files of one directory often share their stamp; the last one converted is kept.
 void pack_dos_time(std::time_t host_time, std::uint16_t& time, std::uint16_t& date) {
+    thread_local std::time_t last_time = -1;
+    thread_local std::uint16_t last_packed_time = 0;
+    thread_local std::uint16_t last_packed_date = 0;
+    if (host_time != last_time) {
+        pack_dos_time_uncached(host_time, last_packed_time, last_packed_date);
+        last_time = host_time;
+    }
+    time = last_packed_time;
+    date = last_packed_date;
+}
+
+void pack_dos_time_uncached(std::time_t host_time, std::uint16_t& time, std::uint16_t& date) {
     std::tm local{};
     if (::localtime_r(&host_time, &local) == nullptr) {
         time = 0;
@@ -101,6 +118,78 @@ bool describe_at(int directory_fd, const std::string& directory, const std::stri
                                                : static_cast<std::uint32_t>(info.st_size);
     pack_dos_time(info.st_mtime, entry.time, entry.date);
     return true;
+}
+
+// The processors this process may run on (fewer than the machine's under taskset or a
+// container's CPU set).
+std::size_t usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// Describes candidates[first, last) into described/present.
+void describe_range(int directory_fd, const std::string& directory,
+                    const std::vector<const DirectoryEntry*>& candidates,
+                    std::vector<FindEntry>& described, std::vector<std::uint8_t>& present,
+                    std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+        const DirectoryEntry& entry = *candidates[i];
+        bool found = directory_fd >= 0 && entry.link_target.empty()
+                         ? describe_at(directory_fd, directory, entry.host_name, entry.dos_name,
+                                       described[i])
+                         : describe(entry_host_path(directory, entry), entry.host_name,
+                                    entry.dos_name, described[i]);
+        present[i] = found ? 1 : 0;
+    }
+}
+
+// The entries of a large directory are described on a few threads, each on its own run of
+// entries, so the host's per-entry calls overlap; the order of the results stays the
+// listing's. A run whose thread cannot start or fails is done again here.
+void describe_entries(int directory_fd, const std::string& directory,
+                      const std::vector<const DirectoryEntry*>& candidates,
+                      std::vector<FindEntry>& described, std::vector<std::uint8_t>& present) {
+    constexpr std::size_t entries_per_thread = 1024;
+    constexpr std::size_t most_threads = 4;
+    const std::size_t count = candidates.size();
+    std::size_t threads =
+        std::min<std::size_t>({most_threads, usable_processors(), count / entries_per_thread});
+    if (threads <= 1) {
+        describe_range(directory_fd, directory, candidates, described, present, 0, count);
+        return;
+    }
+    auto bounds = [&](std::size_t part) { return count * part / threads; };
+    std::vector<std::thread> workers;
+    std::vector<std::uint8_t> done(threads, 0);
+    for (std::size_t part = 1; part < threads; ++part) {
+        try {
+            workers.emplace_back([&, part] {
+                try {
+                    describe_range(directory_fd, directory, candidates, described, present,
+                                   bounds(part), bounds(part + 1));
+                    done[part] = 1;
+                } catch (...) {
+                    // done stays 0: the run is described again below
+                }
+            });
+        } catch (...) {
+            break;
+        }
+    }
+    describe_range(directory_fd, directory, candidates, described, present, 0, bounds(1));
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (std::size_t part = 1; part < threads; ++part) {
+        if (done[part] == 0) {
+            describe_range(directory_fd, directory, candidates, described, present, bounds(part),
+                           bounds(part + 1));
+        }
+    }
 }
 
 FindEntry device_entry(std::string_view name) {
@@ -291,27 +380,22 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
     }
     const int directory_fd = state_->cache.directory_fd(where.host_directory);
     // A snapshot: entries that vanish later are simply not there when they are used.
+    std::vector<const DirectoryEntry*> candidates;
     for (const auto& [form, directory_entry] : (*listing)->entries()) {
-        if (!template_matches(template_form, form)) {
-            continue;
-        }
         // Directories are known from the listing, so a search for files alone skips them
         // without asking the host.
-        if (directory_entry.is_directory && (attribute_mask & DosAttribute::directory) == 0) {
-            continue;
+        if (template_matches(template_form, form) &&
+            (!directory_entry.is_directory || (attribute_mask & DosAttribute::directory) != 0)) {
+            candidates.push_back(&directory_entry);
         }
-        FindEntry entry;
-        bool described =
-            directory_fd >= 0 && directory_entry.link_target.empty()
-                ? describe_at(directory_fd, where.host_directory, directory_entry.host_name,
-                              directory_entry.dos_name, entry)
-                : describe(entry_host_path(where.host_directory, directory_entry),
-                           directory_entry.host_name, directory_entry.dos_name, entry);
-        if (!described) {
-            continue;
-        }
-        if (attribute_mask_admits(attribute_mask, entry.attribute)) {
-            state.matches.push_back(std::move(entry));
+    }
+    std::vector<FindEntry> described(candidates.size());
+    std::vector<std::uint8_t> present(candidates.size(), 0);
+    describe_entries(directory_fd, where.host_directory, candidates, described, present);
+    state.matches.reserve(state.matches.size() + candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (present[i] != 0 && attribute_mask_admits(attribute_mask, described[i].attribute)) {
+            state.matches.push_back(std::move(described[i]));
         }
     }
     if (state.matches.empty()) {

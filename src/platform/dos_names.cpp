@@ -158,6 +158,12 @@ std::string host_name_to_cp437(std::string_view host_name, bool& lossy) {
     std::string out;
     out.reserve(host_name.size());
     while (!host_name.empty()) {
+        auto first = static_cast<std::uint8_t>(host_name.front());
+        if (first >= 0x20 && first < 0x7F) {
+            out.push_back(static_cast<char>(first));  // printable ASCII is itself in both
+            host_name.remove_prefix(1);
+            continue;
+        }
         Utf8Step step = decode_utf8(host_name);
         if (step.status == Utf8Status::character) {
             std::optional<std::uint8_t> code = unicode_to_cp437(step.character);
@@ -234,7 +240,7 @@ AliasBasis alias_basis(std::string_view host_name) {
         }
     }
     if (basis.base.empty()) {
-        basis.base = "_";
+        basis.base.push_back('_');  // it is empty here
         lossy = true;
     }
     bool too_long = basis.base.size() > 8 || basis.extension.size() > 3;
@@ -251,13 +257,34 @@ AliasBasis alias_basis(std::string_view host_name) {
 }
 
 std::string basis_name(const AliasBasis& basis) {
-    return basis.extension.empty() ? basis.base : basis.base + "." + basis.extension;
+    std::string name = basis.base;
+    if (!basis.extension.empty()) {
+        name.push_back('.');
+        name.append(basis.extension);
+    }
+    return name;
 }
 
 std::string alias_with_tail(const AliasBasis& basis, unsigned number) {
-    std::string tail = "~" + std::to_string(number);
-    std::string base = basis.base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail;
-    return basis.extension.empty() ? base : base + "." + basis.extension;
+    char digits[16];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0 && count < sizeof digits);
+    const std::size_t tail = count + 1;  // "~" and the digits
+    std::string alias;
+    alias.reserve(12);
+    alias.append(basis.base, 0, tail < 8 ? 8 - tail : 0);
+    alias.push_back('~');
+    while (count > 0) {
+        alias.push_back(digits[--count]);
+    }
+    if (!basis.extension.empty()) {
+        alias.push_back('.');
+        alias.append(basis.extension);
+    }
+    return alias;
 }
 
 }  // namespace ondrel::platform
