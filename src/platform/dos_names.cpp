@@ -204,18 +204,31 @@ std::string dos_name_to_host(std::string_view dos_name) {
 AliasBasis alias_basis(std::string_view host_name) {
     AliasBasis basis;
     bool lossy = false;
-    std::string name = dos_upper(host_name_to_cp437(host_name, lossy));
     std::string kept;
-    kept.reserve(name.size());
-    for (char c : name) {
-        auto code = static_cast<std::uint8_t>(c);
-        if (c == ' ') {
+    kept.reserve(host_name.size());
+    auto take = [&](std::uint8_t code) {
+        if (code == ' ') {
             lossy = true;  // blanks are removed
-        } else if (c == '.' || dos_name_character(code)) {
-            kept.push_back(c);
+        } else if (code == '.' || dos_name_character(code)) {
+            kept.push_back(static_cast<char>(code));
         } else {
             kept.push_back('_');  // + , ; = [ ] and everything else no name may hold
             lossy = true;
+        }
+    };
+    bool printable_ascii = true;
+    for (char c : host_name) {
+        auto code = static_cast<std::uint8_t>(c);
+        printable_ascii = printable_ascii && code >= 0x20 && code < 0x7F;
+    }
+    if (printable_ascii) {
+        // The common case: the host bytes are their own code page 437 codes.
+        for (char c : host_name) {
+            take(dos_upper(static_cast<std::uint8_t>(c)));
+        }
+    } else {
+        for (char c : dos_upper(host_name_to_cp437(host_name, lossy))) {
+            take(static_cast<std::uint8_t>(c));
         }
     }
     std::size_t first = kept.find_first_not_of('.');
@@ -228,10 +241,11 @@ AliasBasis alias_basis(std::string_view host_name) {
         lossy = true;
     }
     std::size_t last_dot = kept.rfind('.');
-    std::string base = kept.substr(0, last_dot);
+    std::string_view base = std::string_view(kept).substr(0, last_dot);
     if (last_dot != std::string::npos) {
         basis.extension = kept.substr(last_dot + 1);
     }
+    basis.base.reserve(base.size());
     for (char c : base) {
         if (c == '.') {
             lossy = true;  // further dots are dropped from the base

@@ -15,18 +15,27 @@ namespace {
 constexpr std::size_t flush_threshold = 64 * 1024;
 constexpr Key enter{0x0D, 0x1C};
 
-}  // namespace
-
-std::string transcript_line(std::span<const Cell> row) {
+// Appends a row as transcript_line makes it; printable ASCII codes are their own glyphs.
+void append_transcript_line(std::string& out, std::span<const Cell> row) {
     std::size_t used = row.size();
     while (used > 0 && (row[used - 1].code == 0x20 || row[used - 1].code == 0x00)) {
         --used;
     }
-    std::string line;
-    line.reserve(used);
     for (std::size_t i = 0; i < used; ++i) {
-        line += cp437_glyph_utf8(row[i].code);
+        std::uint8_t code = row[i].code;
+        if (code >= 0x20 && code < 0x7F) {
+            out.push_back(static_cast<char>(code));
+        } else {
+            out += cp437_glyph_utf8(code);
+        }
     }
+}
+
+}  // namespace
+
+std::string transcript_line(std::span<const Cell> row) {
+    std::string line;
+    append_transcript_line(line, row);
     return line;
 }
 
@@ -40,7 +49,7 @@ HeadlessVideo::~HeadlessVideo() {
 }
 
 void HeadlessVideo::row_leaving(std::span<const Cell> row) {
-    transcript_ += transcript_line(row);
+    append_transcript_line(transcript_, row);
     transcript_ += '\n';
     if (transcript_.size() >= flush_threshold) {
         flush();
