@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/code_page_437.hpp"
 
@@ -70,6 +72,84 @@ bool cell_is_blank(const VTermScreenCell& cell) {
     return cell.chars[0] == 0 || cell.chars[0] == ' ';
 }
 
+// libvterm up to 0.1.4 keeps at most 16 arguments of a control sequence (CSI) and does not
+// check the count: a 16th ";" or ":" in one sequence writes past its argument array and
+// corrupts the terminal's state, which any child can do by printing it. The guard follows
+// the sequences as the child writes them, across writes, and drops every separator beyond
+// the 15th of a sequence together with the digits of the argument it would open; the
+// sequence still ends with its own final byte.
+class SequenceGuard {
+  public:
+    static constexpr int separators_kept = 15;
+
+    // The bytes as the emulator may see them.
+    std::string_view filter(std::string_view bytes, std::string& scratch) {
+        scratch.clear();
+        bool dropped = false;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (keep(static_cast<unsigned char>(bytes[i]))) {
+                if (dropped) {
+                    scratch += bytes[i];
+                }
+            } else if (!dropped) {
+                dropped = true;
+                scratch.assign(bytes.substr(0, i));
+            }
+        }
+        return dropped ? std::string_view(scratch) : bytes;
+    }
+
+  private:
+    enum class Where : unsigned char { text, escape, arguments };
+
+    bool keep(unsigned char byte) {
+        switch (where_) {
+            case Where::text:
+                if (byte == 0x1B) {
+                    where_ = Where::escape;
+                } else if (byte == 0x9B) {
+                    start_arguments();  // the one-byte CSI of 8-bit controls
+                }
+                return true;
+            case Where::escape:
+                if (byte == '[') {
+                    start_arguments();
+                } else if (byte != 0x1B) {
+                    where_ = Where::text;
+                }
+                return true;
+            case Where::arguments:
+                break;
+        }
+        if (byte == ';' || byte == ':') {
+            skipping_ = ++separators_ > separators_kept;
+            return !skipping_;
+        }
+        if (byte >= '0' && byte <= '9') {
+            return !skipping_;
+        }
+        if (byte == 0x1B) {
+            where_ = Where::escape;
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            where_ = Where::text;  // the final byte
+        } else if (byte == 0x18 || byte == 0x1A) {
+            where_ = Where::text;  // CAN and SUB cancel the sequence
+        }
+        // Leaders, intermediates and other control codes leave the sequence going on.
+        return true;
+    }
+
+    void start_arguments() {
+        where_ = Where::arguments;
+        separators_ = 0;
+        skipping_ = false;
+    }
+
+    Where where_ = Where::text;
+    int separators_ = 0;
+    bool skipping_ = false;
+};
+
 }  // namespace
 
 struct ChildConsole::State {
@@ -77,6 +157,8 @@ struct ChildConsole::State {
     VTerm* terminal = nullptr;
     VTermScreen* screen = nullptr;
     std::string answers;
+    SequenceGuard guard;
+    std::string guarded;  // the guard's scratch bytes
     bool seeding = true;
     bool alternate = false;
     bool visible_before = true;
@@ -206,6 +288,7 @@ struct ChildConsole::State {
     }
 
     void feed(std::string_view bytes) {
+        bytes = guard.filter(bytes, guarded);
         if (!bytes.empty()) {
             vterm_input_write(terminal, bytes.data(), bytes.size());
         }
