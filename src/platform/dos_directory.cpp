@@ -245,20 +245,22 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
     }
 
     // The entries go into the map in its own order, each at its end.
-    std::vector<std::pair<std::string, std::uint32_t>> forms;
-    forms.reserve(names.size());
+    std::vector<std::string> forms(names.size());
+    std::vector<std::uint32_t> order;
+    order.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!names[i].dos_name.empty()) {  // else no alias was left (ten million similar names)
-            forms.emplace_back(dos_directory_form(names[i].dos_name),
-                               static_cast<std::uint32_t>(i));
+            forms[i] = dos_directory_form(names[i].dos_name);
+            order.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    std::sort(forms.begin(), forms.end());
+    std::sort(order.begin(), order.end(),
+              [&forms](std::uint32_t a, std::uint32_t b) { return forms[a] < forms[b]; });
     listing.entries_.clear();
-    for (auto& [form, i] : forms) {
+    for (std::uint32_t i : order) {
         HostName& host = names[i];
         listing.entries_.emplace_hint(
-            listing.entries_.end(), std::move(form),
+            listing.entries_.end(), std::move(forms[i]),
             DirectoryEntry{std::move(host.name), std::move(host.dos_name), host.is_directory,
                            std::move(host.link_target)});
     }

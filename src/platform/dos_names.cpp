@@ -80,15 +80,21 @@ std::string dos_upper(std::string_view text) {
     return out;
 }
 
+constexpr std::array<bool, 256> make_name_character_table() {
+    std::array<bool, 256> table{};
+    for (unsigned code = 0; code < 256; ++code) {
+        // 7Fh and the code-page letters 80h-FFh, letters, digits and the other characters.
+        table[code] = code >= 0x7F || (code >= 'A' && code <= 'Z') ||
+                      (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9') ||
+                      other_name_characters.find(static_cast<char>(code)) != std::string_view::npos;
+    }
+    return table;
+}
+
+constexpr std::array<bool, 256> name_character_table = make_name_character_table();
+
 bool dos_name_character(std::uint8_t code) {
-    if (code >= 0x7F) {
-        return true;  // 7Fh and the code-page letters 80h-FFh
-    }
-    if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
-        (code >= '0' && code <= '9')) {
-        return true;
-    }
-    return other_name_characters.find(static_cast<char>(code)) != std::string_view::npos;
+    return name_character_table[code];
 }
 
 DosComponent parse_dos_component(std::string_view component) {
