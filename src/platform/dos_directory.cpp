@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos_names.hpp"
@@ -116,7 +117,13 @@ const DirectoryListing* DirectoryCache::listing(const std::string& host_director
     DirectoryListing& listing = it->second;
     listing.last_used_ = ++clock_;
     if (listing.identity_.inode == 0 || !(listing.identity_ == identity)) {
-        read_directory(listing, host_directory, drive_root, error_number);
+        // The directory's size in bytes hints at its number of entries (about 64 bytes each
+        // on ext4 and smaller elsewhere); the vector still grows past a wrong guess.
+        std::size_t expected = std::min<std::size_t>(
+            std::max<std::size_t>(listing.entries_.size(),
+                                  static_cast<std::size_t>(info.st_size) / 64),
+            std::size_t{1} << 16);
+        read_directory(listing, host_directory, drive_root, expected, error_number);
         if (error_number != 0) {
             listings_.erase(it);
             return nullptr;
@@ -128,7 +135,8 @@ const DirectoryListing* DirectoryCache::listing(const std::string& host_director
 }
 
 void DirectoryCache::read_directory(DirectoryListing& listing, const std::string& host_directory,
-                                    const std::string& drive_root, int& error_number) {
+                                    const std::string& drive_root, std::size_t expected_entries,
+                                    int& error_number) {
     error_number = 0;
     int fd = ::open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -142,6 +150,7 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
         return;
     }
     std::vector<HostName> names;
+    names.reserve(expected_entries);
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") {
@@ -172,31 +181,32 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
     ::closedir(dir);
 
     // Sorting first makes the names independent of the host's readdir order. The order is
-    // found on indices, so that only small numbers move while it is sorted.
-    {
-        std::vector<std::uint32_t> order(names.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i] = static_cast<std::uint32_t>(i);
-        }
-        std::sort(order.begin(), order.end(), [&names](std::uint32_t a, std::uint32_t b) {
-            return names[a].name < names[b].name;
-        });
-        std::vector<HostName> sorted;
-        sorted.reserve(names.size());
-        for (std::uint32_t i : order) {
-            sorted.push_back(std::move(names[i]));
-        }
-        names = std::move(sorted);
+    // kept as indices, so that only small numbers move while it is sorted.
+    std::vector<std::uint32_t> sorted(names.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        sorted[i] = static_cast<std::uint32_t>(i);
     }
-    std::unordered_map<std::string, std::size_t> claimed;
-    claimed.reserve(names.size() * 2);
+    std::sort(sorted.begin(), sorted.end(),
+              [&names](std::uint32_t a, std::uint32_t b) { return names[a].name < names[b].name; });
     for (HostName& host : names) {
         host.basis = alias_basis(host.name);
     }
+    // The DOS names taken so far: views of the dos_name of their entries in names, which
+    // stays where it is until the listing is built.
+    std::unordered_set<std::string_view> claimed;
+    claimed.reserve(names.size() * 2);
+    auto claim = [&claimed](HostName& host, std::string name) {
+        host.dos_name = std::move(name);
+        if (claimed.insert(host.dos_name).second) {
+            return true;
+        }
+        host.dos_name.clear();
+        return false;
+    };
     // Host names that are exactly a DOS name's spelling first, then other DOS names (lower
     // or mixed case); the later of two case twins is left for an alias.
     for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::uint32_t i : sorted) {
             HostName& host = names[i];
             if (host.basis.needs_tail || !host.dos_name.empty()) {
                 continue;
@@ -205,23 +215,21 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
             if (pass == 0 && dos_name_to_host(name) != host.name) {
                 continue;
             }
-            if (claimed.emplace(name, i).second) {
-                host.dos_name = std::move(name);
-            }
+            claim(host, std::move(name));
         }
     }
     // Aliases issued before keep their names while no real name has taken them.
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::uint32_t i : sorted) {
         HostName& host = names[i];
-        if (!host.dos_name.empty()) {
+        if (!host.dos_name.empty() || listing.alias_of_host_.empty()) {
             continue;
         }
         auto issued = listing.alias_of_host_.find(host.name);
-        if (issued != listing.alias_of_host_.end() && claimed.emplace(issued->second, i).second) {
-            host.dos_name = issued->second;
+        if (issued != listing.alias_of_host_.end()) {
+            claim(host, issued->second);
         }
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::uint32_t i : sorted) {
         HostName& host = names[i];
         if (!host.dos_name.empty()) {
             continue;
@@ -235,10 +243,9 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
             if (owner != listing.host_of_alias_.end() && owner->second != host.name) {
                 continue;  // promised to another host name
             }
-            if (claimed.emplace(alias, i).second) {
-                host.dos_name = alias;
-                listing.alias_of_host_[host.name] = alias;
-                listing.host_of_alias_[alias] = host.name;
+            if (claim(host, std::move(alias))) {
+                listing.alias_of_host_[host.name] = host.dos_name;
+                listing.host_of_alias_[host.dos_name] = host.name;
                 break;
             }
         }

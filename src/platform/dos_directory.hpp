@@ -93,7 +93,8 @@ class DirectoryCache {
 
   private:
     void read_directory(DirectoryListing& listing, const std::string& host_directory,
-                        const std::string& drive_root, int& error_number);
+                        const std::string& drive_root, std::size_t expected_entries,
+                        int& error_number);
     void remember_identity(const std::string& host_directory);
 
     void close_directory();
