@@ -147,14 +147,15 @@ void describe_range(int directory_fd, const std::string& directory,
     }
 }
 
-// The entries of a large directory are described on a few threads, each on its own run of
-// entries, so the host's per-entry calls overlap; the order of the results stays the
-// listing's. A run whose thread cannot start or fails is done again here.
+// The entries of a large directory are described on up to eight threads (no more than the
+// process may run on, at least 1,024 entries each), each on its own run of entries, so the
+// host's per-entry calls overlap; the order of the results stays the listing's. A run whose
+// thread cannot start or fails is done again here.
 void describe_entries(int directory_fd, const std::string& directory,
                       const std::vector<const DirectoryEntry*>& candidates,
                       std::vector<FindEntry>& described, std::vector<std::uint8_t>& present) {
     constexpr std::size_t entries_per_thread = 1024;
-    constexpr std::size_t most_threads = 4;
+    constexpr std::size_t most_threads = 8;
     const std::size_t count = candidates.size();
     std::size_t threads =
         std::min<std::size_t>({most_threads, usable_processors(), count / entries_per_thread});
