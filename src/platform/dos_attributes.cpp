@@ -2,6 +2,7 @@
 #include "platform/dos_attributes.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -160,6 +161,26 @@ StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& di
     std::string host_path = join_host_path(directory, name);
     ssize_t length = ::lgetxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
     return stored_from_value(length, buffer, mask);
+}
+
+bool read_host_entry_facts(int directory_fd, const std::string& directory, const std::string& name,
+                           HostEntryFacts& facts) {
+    struct stat info {};
+    if (::fstatat(directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISLNK(info.st_mode)) {
+        return false;
+    }
+    facts.is_directory = S_ISDIR(info.st_mode);
+    facts.owner_writable = (info.st_mode & S_IWUSR) != 0;
+    facts.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    facts.modified = info.st_mtime;
+    std::uint32_t stored = 0;
+    facts.stored.reset();
+    if (read_stored_attribute_at(directory_fd, directory, name, stored) ==
+        StoredAttribute::present) {
+        facts.stored = stored;
+    }
+    return true;
 }
 
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask) {

@@ -38,6 +38,19 @@ StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_
 // open descriptor where the kernel has getxattrat, else by the full path.
 StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& directory,
                                          const std::string& name, std::uint32_t& mask);
+// What the host says about a directory entry that is no link, read relative to its open
+// directory: its kind, owner write bit, size, modification time and stored attribute.
+struct HostEntryFacts {
+    bool is_directory = false;
+    bool owner_writable = true;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // host seconds
+    std::optional<std::uint32_t> stored;
+};
+// False when the entry is gone or has become a link (which is never followed unchecked).
+bool read_host_entry_facts(int directory_fd, const std::string& directory, const std::string& name,
+                           HostEntryFacts& facts);
+
 // Writes the text form; false when the file system keeps no extended attributes.
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask);
 

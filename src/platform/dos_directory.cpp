@@ -11,10 +11,12 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/dos_names.hpp"
+#include "platform/parallel_runs.hpp"
 
 namespace ondrel::platform {
 
@@ -22,6 +24,11 @@ namespace {
 
 // More directories than a session walks through; the least recently used goes first.
 constexpr std::size_t cached_directory_limit = 64;
+
+// Directories this large have their entries described on other threads while they are read.
+constexpr std::size_t describe_at_least = 2048;
+constexpr std::size_t entries_per_reader = 1024;
+constexpr std::size_t most_readers = 8;
 
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -66,6 +73,21 @@ struct HostName {
 
 }  // namespace
 
+int reopen_directory(const std::string& path, int directory_fd) {
+    struct stat known {};
+    if (directory_fd < 0 || ::fstat(directory_fd, &known) != 0) {
+        return -1;
+    }
+    int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 &&
+        (::fstat(fd, &info) != 0 || info.st_dev != known.st_dev || info.st_ino != known.st_ino)) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 std::string join_host_path(const std::string& directory, std::string_view name) {
     std::string path = directory;
     if (path.empty() || path.back() != '/') {
@@ -91,7 +113,8 @@ const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
 }
 
 const DirectoryListing* DirectoryCache::listing(const std::string& host_directory,
-                                                const std::string& drive_root, int& error_number) {
+                                                const std::string& drive_root, int& error_number,
+                                                bool describe_entries) {
     struct stat info {};
     if (::stat(host_directory.c_str(), &info) != 0) {
         error_number = errno;
@@ -116,6 +139,7 @@ const DirectoryListing* DirectoryCache::listing(const std::string& host_director
     }
     DirectoryListing& listing = it->second;
     listing.last_used_ = ++clock_;
+    listing.facts_fresh_ = false;
     if (listing.identity_.inode == 0 || !(listing.identity_ == identity)) {
         // The directory's size in bytes hints at its number of entries (about 64 bytes each
         // on ext4 and smaller elsewhere); the vector still grows past a wrong guess.
@@ -123,32 +147,39 @@ const DirectoryListing* DirectoryCache::listing(const std::string& host_director
             std::max<std::size_t>(listing.entries_.size(),
                                   static_cast<std::size_t>(info.st_size) / 64),
             std::size_t{1} << 16);
-        read_directory(listing, host_directory, drive_root, expected, error_number);
+        bool described = read_directory(listing, host_directory, drive_root, expected,
+                                        describe_entries, error_number);
         if (error_number != 0) {
             listings_.erase(it);
             return nullptr;
         }
+        listing.facts_fresh_ = described;
         listing.identity_ = identity;
     }
     error_number = 0;
     return &listing;
 }
 
-void DirectoryCache::read_directory(DirectoryListing& listing, const std::string& host_directory,
+bool DirectoryCache::read_directory(DirectoryListing& listing, const std::string& host_directory,
                                     const std::string& drive_root, std::size_t expected_entries,
-                                    int& error_number) {
+                                    bool describe_entries, int& error_number) {
     error_number = 0;
     int fd = ::open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error_number = errno;
-        return;
+        return false;
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         error_number = errno;
         ::close(fd);
-        return;
+        return false;
     }
+    // Closed last: the threads that read the entries' facts look them up relative to it.
+    struct CloseDirectory {
+        void operator()(DIR* open) const { ::closedir(open); }
+    };
+    std::unique_ptr<DIR, CloseDirectory> open_directory(dir);
     std::vector<HostName> names;
     names.reserve(expected_entries);
     while (dirent* entry = ::readdir(dir)) {
@@ -178,7 +209,31 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
         }
         names.push_back(std::move(host));
     }
-    ::closedir(dir);
+
+    // The facts of the entries (links excepted) are read on other threads meanwhile; they
+    // touch nothing but the host names and their own slots until finish().
+    const bool describing = describe_entries && names.size() >= describe_at_least;
+    std::vector<HostEntryFacts> facts(describing ? names.size() : 0);
+    std::vector<std::uint8_t> found(facts.size(), 0);
+    std::optional<BackgroundRuns> readers;
+    if (describing) {
+        readers.emplace(
+            names.size(), entries_per_reader, most_readers,
+            [&](std::size_t first, std::size_t last) {
+                int own = last - first < names.size() ? reopen_directory(host_directory, fd) : -1;
+                int at = own >= 0 ? own : fd;
+                for (std::size_t i = first; i < last; ++i) {
+                    if (names[i].link_target.empty()) {
+                        found[i] =
+                            read_host_entry_facts(at, host_directory, names[i].name, facts[i]) ? 1
+                                                                                               : 0;
+                    }
+                }
+                if (own >= 0) {
+                    ::close(own);
+                }
+            });
+    }
 
     // Sorting first makes the names independent of the host's readdir order. The order is
     // kept as indices, so that only small numbers move while it is sorted.
@@ -251,6 +306,9 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
         }
     }
 
+    if (readers) {
+        readers->finish();  // before the host names move into the listing
+    }
     // The entries go into the map in its own order, each at its end.
     std::vector<std::string> forms(names.size());
     std::vector<std::uint32_t> order;
@@ -266,11 +324,15 @@ void DirectoryCache::read_directory(DirectoryListing& listing, const std::string
     listing.entries_.clear();
     for (std::uint32_t i : order) {
         HostName& host = names[i];
-        listing.entries_.emplace_hint(
+        auto added = listing.entries_.emplace_hint(
             listing.entries_.end(), std::move(forms[i]),
             DirectoryEntry{std::move(host.name), std::move(host.dos_name), host.is_directory,
-                           std::move(host.link_target)});
+                           std::move(host.link_target), std::nullopt});
+        if (describing && found[i] != 0) {
+            added->second.facts = facts[i];
+        }
     }
+    return describing;
 }
 
 void DirectoryCache::remember_identity(const std::string& host_directory) {

@@ -21,9 +21,12 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/dos_attributes.hpp"
 
 namespace ondrel::platform {
 
@@ -33,7 +36,15 @@ struct DirectoryEntry {
     bool is_directory = false;
     // For a symbolic link: the real path of its target (always inside the drive).
     std::string link_target;
+    // What the host said about the entry when the directory was read, if it was asked then;
+    // it holds only for the call that read the directory (see DirectoryListing::facts_fresh).
+    std::optional<HostEntryFacts> facts;
 };
+
+// A descriptor of its own for the directory open as directory_fd (found at path), or -1 when
+// the path no longer leads there. Threads that look up many names relative to one directory
+// each use their own, so that they do not all count references on one open file.
+int reopen_directory(const std::string& path, int directory_fd);
 
 // The host path of an entry's contents: its link target, or directory/name.
 std::string entry_host_path(const std::string& directory, const DirectoryEntry& entry);
@@ -47,6 +58,9 @@ class DirectoryListing {
 
     const DirectoryEntry* find(std::string_view dos_name) const;
     const Entries& entries() const { return entries_; }
+    // The directory was read by the latest listing() call, asked to describe the entries:
+    // their facts are as fresh as the listing itself.
+    bool facts_fresh() const { return facts_fresh_; }
 
   private:
     friend class DirectoryCache;
@@ -61,6 +75,7 @@ class DirectoryListing {
     Entries entries_;
     Identity identity_;
     std::uint64_t last_used_ = 0;
+    bool facts_fresh_ = false;
     // Aliases ever issued here: host name -> alias, and alias -> host name.
     std::unordered_map<std::string, std::string> alias_of_host_;
     std::unordered_map<std::string, std::string> host_of_alias_;
@@ -72,9 +87,12 @@ class DirectoryCache {
   public:
     // The listing of a host directory (a real path inside the drive root), read again when
     // the directory has changed. Null when it cannot be read; error_number says why.
-    // Symbolic links that lead outside drive_root or nowhere are left out.
+    // Symbolic links that lead outside drive_root or nowhere are left out. With
+    // describe_entries, a large directory that has to be read again has its entries' facts
+    // read on other threads while their DOS names are worked out.
     const DirectoryListing* listing(const std::string& host_directory,
-                                    const std::string& drive_root, int& error_number);
+                                    const std::string& drive_root, int& error_number,
+                                    bool describe_entries = false);
 
     // This layer changed the directory itself: update the listing in place (when cached).
     void note_added(const std::string& host_directory, DirectoryEntry entry);
@@ -92,9 +110,10 @@ class DirectoryCache {
     DirectoryCache& operator=(const DirectoryCache&) = delete;
 
   private:
-    void read_directory(DirectoryListing& listing, const std::string& host_directory,
+    // True when the entries' facts were read with them.
+    bool read_directory(DirectoryListing& listing, const std::string& host_directory,
                         const std::string& drive_root, std::size_t expected_entries,
-                        int& error_number);
+                        bool describe_entries, int& error_number);
     void remember_identity(const std::string& host_directory);
 
     void close_directory();

@@ -2,7 +2,6 @@
 // and get the current directory, the current drive, free space, attributes, and the host
 // directory a child process starts in.
 #include <fcntl.h>
-#include <sched.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -11,12 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 #include "platform/dos_attributes.hpp"
 #include "platform/dos_file_system.hpp"
 #include "platform/dos_file_system_state.hpp"
+#include "platform/parallel_runs.hpp"
 #include "platform/wildcard.hpp"
 
 namespace ondrel::platform {
@@ -26,6 +25,9 @@ namespace {
 using detail::Drive;
 using detail::FileSystemState;
 using detail::ResolvedPath;
+
+constexpr std::size_t entries_per_thread = 1024;
+constexpr std::size_t most_description_threads = 8;
 
 // DOS time stamps: 1980-01-01 00:00:00 to 2107-12-31 23:59:58, seconds in steps of two.
 void pack_dos_time_uncached(std::time_t host_time, std::uint16_t& time, std::uint16_t& date);
@@ -92,104 +94,46 @@ bool describe(const std::string& host_path, std::string_view host_name, std::str
     return true;
 }
 
-// The same for an entry that is no link, by short lookups relative to its open directory.
-// An entry that has turned into a link since the listing was read is taken as gone: it is
-// never followed unchecked.
-bool describe_at(int directory_fd, const std::string& directory, const std::string& host_name,
-                 std::string dos_name, FindEntry& entry) {
-    struct stat info {};
-    if (::fstatat(directory_fd, host_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISLNK(info.st_mode)) {
-        return false;
-    }
+// The find entry of an entry from what the host said about it.
+void entry_from_facts(const HostEntryFacts& host, const std::string& host_name,
+                      std::string dos_name, FindEntry& entry) {
     HostAttributeFacts facts;
-    facts.is_directory = S_ISDIR(info.st_mode);
-    facts.owner_writable = (info.st_mode & S_IWUSR) != 0;
+    facts.is_directory = host.is_directory;
+    facts.owner_writable = host.owner_writable;
     facts.dot_name = !host_name.empty() && host_name.front() == '.';
-    std::uint32_t stored = 0;
-    if (read_stored_attribute_at(directory_fd, directory, host_name, stored) ==
-        StoredAttribute::present) {
-        facts.stored = stored;
-    }
+    facts.stored = host.stored;
     entry.name = std::move(dos_name);
     entry.attribute = dos_attribute_from_host(facts);
-    entry.size = facts.is_directory            ? 0
-                 : info.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFU
-                                               : static_cast<std::uint32_t>(info.st_size);
-    pack_dos_time(info.st_mtime, entry.time, entry.date);
-    return true;
+    // DOS sizes are 32 bits; bigger host files show the largest size DOS can hold.
+    entry.size = facts.is_directory          ? 0
+                 : host.size > 0xFFFFFFFFULL ? 0xFFFFFFFFU
+                                             : static_cast<std::uint32_t>(host.size);
+    pack_dos_time(static_cast<std::time_t>(host.modified), entry.time, entry.date);
 }
 
-// The processors this process may run on (fewer than the machine's under taskset or a
-// container's CPU set).
-std::size_t usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
-}
-
-// Describes candidates[first, last) into described/present.
-void describe_range(int directory_fd, const std::string& directory,
+// Describes candidates[first, last) into described/present: from the facts read with the
+// listing when this very call read it, else by asking the host now (relative to the open
+// directory for entries that are no links).
+void describe_range(int directory_fd, const std::string& directory, bool facts_fresh,
                     const std::vector<const DirectoryEntry*>& candidates,
                     std::vector<FindEntry>& described, std::vector<std::uint8_t>& present,
                     std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) {
         const DirectoryEntry& entry = *candidates[i];
-        bool found = directory_fd >= 0 && entry.link_target.empty()
-                         ? describe_at(directory_fd, directory, entry.host_name, entry.dos_name,
-                                       described[i])
-                         : describe(entry_host_path(directory, entry), entry.host_name,
-                                    entry.dos_name, described[i]);
+        bool found = true;
+        HostEntryFacts facts;
+        if (facts_fresh && entry.facts) {
+            entry_from_facts(*entry.facts, entry.host_name, entry.dos_name, described[i]);
+        } else if (directory_fd >= 0 && entry.link_target.empty()) {
+            found = read_host_entry_facts(directory_fd, directory, entry.host_name, facts);
+            if (found) {
+                entry_from_facts(facts, entry.host_name, entry.dos_name, described[i]);
+            }
+        } else {
+            found = describe(entry_host_path(directory, entry), entry.host_name, entry.dos_name,
+                             described[i]);
+        }
         present[i] = found ? 1 : 0;
-    }
-}
-
-// The entries of a large directory are described on up to eight threads (no more than the
-// process may run on, at least 1,024 entries each), each on its own run of entries, so the
-// host's per-entry calls overlap; the order of the results stays the listing's. A run whose
-// thread cannot start or fails is done again here.
-void describe_entries(int directory_fd, const std::string& directory,
-                      const std::vector<const DirectoryEntry*>& candidates,
-                      std::vector<FindEntry>& described, std::vector<std::uint8_t>& present) {
-    constexpr std::size_t entries_per_thread = 1024;
-    constexpr std::size_t most_threads = 8;
-    const std::size_t count = candidates.size();
-    std::size_t threads =
-        std::min<std::size_t>({most_threads, usable_processors(), count / entries_per_thread});
-    if (threads <= 1) {
-        describe_range(directory_fd, directory, candidates, described, present, 0, count);
-        return;
-    }
-    auto bounds = [&](std::size_t part) { return count * part / threads; };
-    std::vector<std::thread> workers;
-    std::vector<std::uint8_t> done(threads, 0);
-    for (std::size_t part = 1; part < threads; ++part) {
-        try {
-            workers.emplace_back([&, part] {
-                try {
-                    describe_range(directory_fd, directory, candidates, described, present,
-                                   bounds(part), bounds(part + 1));
-                    done[part] = 1;
-                } catch (...) {
-                    // done stays 0: the run is described again below
-                }
-            });
-        } catch (...) {
-            break;
-        }
-    }
-    describe_range(directory_fd, directory, candidates, described, present, 0, bounds(1));
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    for (std::size_t part = 1; part < threads; ++part) {
-        if (done[part] == 0) {
-            describe_range(directory_fd, directory, candidates, described, present, bounds(part),
-                           bounds(part + 1));
-        }
     }
 }
 
@@ -355,10 +299,16 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
     if (mask_wants_only_volume_label(attribute_mask)) {
         return DosError::no_more_files;
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::find_first);
-    if (!listing) {
-        return listing.error();
+    // A search with wildcards wants every entry described: a directory read now describes
+    // them on other threads while their DOS names are worked out.
+    int error_number = 0;
+    const DirectoryListing* listing =
+        state_->cache.listing(where.host_directory, where.drive->root, error_number,
+                              where.last.status == ComponentStatus::wildcard);
+    if (listing == nullptr) {
+        return dos_error_from_host({error_number, DosFunction::find_first, false});
     }
+    const bool facts_fresh = listing->facts_fresh();
     std::string template_form = wildcard_template(where.last.name);
     // "." and ".." exist in subdirectories only, and come first.
     if (!where.directories.empty() && (attribute_mask & DosAttribute::directory) != 0) {
@@ -382,7 +332,7 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
     const int directory_fd = state_->cache.directory_fd(where.host_directory);
     // A snapshot: entries that vanish later are simply not there when they are used.
     std::vector<const DirectoryEntry*> candidates;
-    for (const auto& [form, directory_entry] : (*listing)->entries()) {
+    for (const auto& [form, directory_entry] : listing->entries()) {
         // Directories are known from the listing, so a search for files alone skips them
         // without asking the host.
         if (template_matches(template_form, form) &&
@@ -392,7 +342,22 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
     }
     std::vector<FindEntry> described(candidates.size());
     std::vector<std::uint8_t> present(candidates.size(), 0);
-    describe_entries(directory_fd, where.host_directory, candidates, described, present);
+    // The entries of a large directory are described on a few threads, each on its own run
+    // of entries, so the host's per-entry calls overlap; the order stays the listing's.
+    // When the facts came with the listing, this is only a copy, done here.
+    BackgroundRuns(candidates.size(), facts_fresh ? 0 : entries_per_thread,
+                   facts_fresh ? 1 : most_description_threads,
+                   [&](std::size_t first, std::size_t last) {
+                       int own = last - first < candidates.size()
+                                     ? reopen_directory(where.host_directory, directory_fd)
+                                     : -1;
+                       describe_range(own >= 0 ? own : directory_fd, where.host_directory,
+                                      facts_fresh, candidates, described, present, first, last);
+                       if (own >= 0) {
+                           ::close(own);
+                       }
+                   })
+        .finish();
     state.matches.reserve(state.matches.size() + candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (present[i] != 0 && attribute_mask_admits(attribute_mask, described[i].attribute)) {
@@ -535,7 +500,7 @@ DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& 
     if (source.link_target.empty()) {
         state_->cache.note_added(
             to->host_directory,
-            DirectoryEntry{new_host_name, to->last.name, source.is_directory, {}});
+            DirectoryEntry{new_host_name, to->last.name, source.is_directory, {}, std::nullopt});
     } else {
         // A moved link may point somewhere else now: read its directory again.
         state_->cache.forget(to->host_directory);

@@ -436,7 +436,8 @@ DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute at
     if (entry == nullptr) {
         state_->cache.note_added(
             where.host_directory,
-            DirectoryEntry{dos_name_to_host(where.last.name), where.last.name, false, {}});
+            DirectoryEntry{
+                dos_name_to_host(where.last.name), where.last.name, false, {}, std::nullopt});
     }
     OpenFile file;
     file.fd = *fd;

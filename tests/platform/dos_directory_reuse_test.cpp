@@ -83,5 +83,41 @@ TEST(DosDirectoryReuse, StoredHiddenAndSystemBitsAreReadForEveryEntry) {
     EXPECT_EQ(find_names(*drive.dos, "*.*", 0), (std::vector<std::string>{"PLAIN.TXT"}));
 }
 
+TEST(DosDirectoryReuse, ALargeDirectorySearchedAgainShowsTheEntriesAsTheyAreNow) {
+    // Large enough that its entries are described while it is read; the second and third
+    // searches find the listing unchanged and must still ask the host about every entry.
+    TestDrive drive;
+    constexpr int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        drive.directory.write_file("file " + std::to_string(i) + ".dat", "");
+    }
+    drive.directory.write_file("watched.txt", "");
+    auto attribute_of_watched = [&] {
+        FindState state;
+        int seen = 0;
+        std::uint8_t attribute = 0xFF;
+        for (DosResult<FindEntry> entry =
+                 drive.dos->find_first("*.*", DosAttribute::hidden | DosAttribute::system, state);
+             entry; entry = drive.dos->find_next(state)) {
+            ++seen;
+            if (entry->name == "WATCHED.TXT") {
+                attribute = entry->attribute.raw();
+            }
+        }
+        EXPECT_EQ(seen, count + 1);
+        return attribute;
+    };
+    EXPECT_EQ(attribute_of_watched(), DosAttribute::archive);
+    // Neither change touches the directory itself.
+    std::filesystem::permissions(drive.host_path("watched.txt"),
+                                 std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(attribute_of_watched(), DosAttribute::archive | DosAttribute::read_only);
+    if (::setxattr(drive.host_path("watched.txt").c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0) {
+        GTEST_SKIP() << "no extended attributes on the temporary directory";
+    }
+    EXPECT_EQ(attribute_of_watched(), DosAttribute::hidden | DosAttribute::read_only);
+}
+
 }  // namespace
 }  // namespace ondrel::platform
