@@ -299,17 +299,17 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
     if (mask_wants_only_volume_label(attribute_mask)) {
         return DosError::no_more_files;
     }
-    // A search with wildcards wants every entry described: a directory read now describes
-    // them on other threads while their DOS names are worked out.
+    // A search that matches every name ("*.*") describes every entry: a directory read now
+    // has them described on other threads while their DOS names are worked out.
+    std::string template_form = wildcard_template(where.last.name);
+    const bool matches_all = template_form.find_first_not_of('?') == std::string::npos;
     int error_number = 0;
     const DirectoryListing* listing =
-        state_->cache.listing(where.host_directory, where.drive->root, error_number,
-                              where.last.status == ComponentStatus::wildcard);
+        state_->cache.listing(where.host_directory, where.drive->root, error_number, matches_all);
     if (listing == nullptr) {
         return dos_error_from_host({error_number, DosFunction::find_first, false});
     }
     const bool facts_fresh = listing->facts_fresh();
-    std::string template_form = wildcard_template(where.last.name);
     // "." and ".." exist in subdirectories only, and come first.
     if (!where.directories.empty() && (attribute_mask & DosAttribute::directory) != 0) {
         std::vector<std::string> parent(where.directories.begin(), where.directories.end() - 1);
