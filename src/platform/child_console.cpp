@@ -72,82 +72,208 @@ bool cell_is_blank(const VTermScreenCell& cell) {
     return cell.chars[0] == 0 || cell.chars[0] == ' ';
 }
 
-// libvterm up to 0.1.4 keeps at most 16 arguments of a control sequence (CSI) and does not
-// check the count: a 16th ";" or ":" in one sequence writes past its argument array and
-// corrupts the terminal's state, which any child can do by printing it. The guard follows
-// the sequences as the child writes them, across writes, and drops every separator beyond
-// the 15th of a sequence together with the digits of the argument it would open; the
-// sequence still ends with its own final byte.
+// libvterm up to 0.1.4 has three faults that any child can reach by what it prints: a control
+// sequence (CSI) with more than 16 arguments writes past the emulator's argument array; REP
+// (CSI n b, repeat the last character) loops for ever when the emulator holds no last
+// character (nothing drawn yet, or a combining mark drawn after a cursor move); and a C1
+// control written in UTF-8 (C2 80 to C2 9F) is drawn as a character of width -1, which moves
+// the cursor left, off the screen at its first column. The guard follows the child's bytes
+// across writes and holds each CSI back until its final byte: it keeps the first 15
+// separators of a sequence (a further ";" or ":" is dropped with the digits of the argument it
+// would open), carries out REP itself by drawing the last character again, and drops the
+// second byte of a C1 control in UTF-8 (the emulator then shows the substitute for the broken
+// character). Every other byte reaches the emulator unchanged and in order (a control code
+// inside a sequence acts at once, as the emulator would act on it there).
 class SequenceGuard {
   public:
     static constexpr int separators_kept = 15;
+    static constexpr std::size_t digits_kept = 16;  // per argument; more say nothing more
 
-    // The bytes as the emulator may see them.
-    std::string_view filter(std::string_view bytes, std::string& scratch) {
-        scratch.clear();
-        bool dropped = false;
+    // write(bytes) takes what the emulator may see; repeat(character, count) a REP.
+    template <typename Write, typename Repeat>
+    void filter(std::string_view bytes, Write&& write, Repeat&& repeat) {
+        std::size_t run = 0;  // bytes[run..i) pass unchanged
+        auto pass_run = [&](std::size_t end) {
+            if (end > run) {
+                write(bytes.substr(run, end - run));
+            }
+            run = end;
+        };
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (keep(static_cast<unsigned char>(bytes[i]))) {
-                if (dropped) {
-                    scratch += bytes[i];
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (where_ == Where::text) {
+                if (byte == 0x1B) {
+                    pass_run(i);
+                    run = i + 1;
+                    held_.assign(1, '\x1b');
+                    with_intermediates_ = false;
+                    where_ = Where::escape;
+                } else if (after_c2_ && byte >= 0x80 && byte <= 0x9F) {
+                    pass_run(i);  // the rest of a C1 control in UTF-8 is dropped
+                    run = i + 1;
+                    after_c2_ = false;
+                    building_.clear();
+                } else {
+                    note_text(byte);
                 }
-            } else if (!dropped) {
-                dropped = true;
-                scratch.assign(bytes.substr(0, i));
+                continue;
+            }
+            if (where_ == Where::string) {
+                if (byte == 0x07) {
+                    where_ = Where::text;
+                } else if (byte == 0x1B) {
+                    pass_run(i);
+                    run = i + 1;
+                    held_.assign(1, '\x1b');
+                    with_intermediates_ = false;
+                    where_ = Where::escape;
+                }
+                continue;
+            }
+            // An escape or a control sequence is held; run starts after it.
+            run = i + 1;
+            if (where_ == Where::escape) {
+                escape_byte(byte, write);
+            } else {
+                sequence_byte(byte, write, repeat);
             }
         }
-        return dropped ? std::string_view(scratch) : bytes;
+        pass_run(bytes.size());
     }
 
   private:
-    enum class Where : unsigned char { text, escape, arguments };
+    enum class Where : unsigned char { text, escape, sequence, string };
 
-    bool keep(unsigned char byte) {
-        switch (where_) {
-            case Where::text:
-                if (byte == 0x1B) {
-                    where_ = Where::escape;
-                } else if (byte == 0x9B) {
-                    start_arguments();  // the one-byte CSI of 8-bit controls
+    // The last character drawn, as its UTF-8 bytes.
+    void note_text(unsigned char byte) {
+        if (byte < 0x20 || byte == 0x7F) {
+            return;
+        }
+        after_c2_ = byte == 0xC2;
+        if ((byte & 0xC0) == 0x80) {
+            if (!building_.empty()) {
+                building_ += static_cast<char>(byte);
+                if (building_.size() == building_length_) {
+                    last_ = building_;
+                    building_.clear();
                 }
-                return true;
-            case Where::escape:
-                if (byte == '[') {
-                    start_arguments();
-                } else if (byte != 0x1B) {
-                    where_ = Where::text;
-                }
-                return true;
-            case Where::arguments:
-                break;
+            }
+            return;
         }
-        if (byte == ';' || byte == ':') {
-            skipping_ = ++separators_ > separators_kept;
-            return !skipping_;
+        building_.assign(1, static_cast<char>(byte));
+        building_length_ = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        if (building_length_ == 1) {
+            last_ = building_;
+            building_.clear();
         }
-        if (byte >= '0' && byte <= '9') {
-            return !skipping_;
-        }
-        if (byte == 0x1B) {
-            where_ = Where::escape;
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            where_ = Where::text;  // the final byte
-        } else if (byte == 0x18 || byte == 0x1A) {
-            where_ = Where::text;  // CAN and SUB cancel the sequence
-        }
-        // Leaders, intermediates and other control codes leave the sequence going on.
-        return true;
     }
 
-    void start_arguments() {
-        where_ = Where::arguments;
-        separators_ = 0;
-        skipping_ = false;
+    // After ESC: intermediates (20h-2Fh) pass; the final byte decides. Only ESC "[" without
+    // intermediates opens a control sequence, which is held.
+    template <typename Write>
+    void escape_byte(unsigned char byte, Write& write) {
+        if (byte >= 0x20 && byte <= 0x2F) {
+            held_ += static_cast<char>(byte);
+            write(std::string_view(held_));
+            held_.clear();
+            with_intermediates_ = true;
+            return;
+        }
+        if (byte == '[' && !with_intermediates_) {
+            held_ += '[';
+            where_ = Where::sequence;
+            separators_ = 0;
+            digits_ = 0;
+            count_ = 0;
+            skipping_ = false;
+            plain_ = true;
+            return;
+        }
+        if (byte == 0x1B) {
+            write(std::string_view(held_));  // cut short by a new escape
+            held_.assign(1, '\x1b');
+            with_intermediates_ = false;
+            return;
+        }
+        if (byte < 0x20 && byte != 0x18 && byte != 0x1A) {
+            const char code = static_cast<char>(byte);
+            write(std::string_view(&code, 1));  // a control code acts at once
+            return;
+        }
+        held_ += static_cast<char>(byte);
+        write(std::string_view(held_));
+        held_.clear();
+        const bool opens_string =
+            !with_intermediates_ &&
+            (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X');
+        with_intermediates_ = false;
+        where_ = opens_string ? Where::string : Where::text;
+    }
+
+    template <typename Write, typename Repeat>
+    void sequence_byte(unsigned char byte, Write& write, Repeat& repeat) {
+        if (byte >= '0' && byte <= '9') {
+            if (!skipping_ && digits_ < digits_kept) {
+                held_ += static_cast<char>(byte);
+                ++digits_;
+                if (separators_ == 0) {
+                    count_ = std::min(count_ * 10 + (byte - '0'), 0xFFFF);
+                }
+            }
+        } else if (byte == ';' || byte == ':') {
+            skipping_ = ++separators_ > separators_kept;
+            if (!skipping_) {
+                held_ += static_cast<char>(byte);
+                digits_ = 0;
+            }
+        } else if (byte >= 0x3C && byte <= 0x3F) {
+            plain_ = false;  // a leader ("?", ">", ...): a private sequence, never a REP
+            held_ += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte <= 0x2F) {
+            plain_ = false;  // an intermediate: never a REP either
+            held_ += static_cast<char>(byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            where_ = Where::text;
+            if (byte == 'b' && plain_) {
+                repeat(std::string_view(last_), count_ == 0 ? 1 : count_);
+            } else {
+                held_ += static_cast<char>(byte);
+                write(std::string_view(held_));
+            }
+            held_.clear();
+        } else if (byte == 0x1B) {
+            write(std::string_view(held_));  // cut short by a new escape
+            held_.assign(1, '\x1b');
+            where_ = Where::escape;
+        } else if (byte == 0x18 || byte == 0x1A || byte >= 0x80) {
+            held_ += static_cast<char>(byte);  // CAN and SUB cancel it; so does a non-ASCII byte
+            write(std::string_view(held_));
+            held_.clear();
+            where_ = Where::text;
+        } else {
+            const char code = static_cast<char>(byte);
+            write(std::string_view(&code, 1));  // a control code acts at once
+        }
+        if (!plain_ && held_.size() > 64) {
+            // A sequence that cannot be a REP need not be held whole; its separators are
+            // still counted.
+            write(std::string_view(held_));
+            held_.clear();
+        }
     }
 
     Where where_ = Where::text;
+    std::string held_;
+    bool with_intermediates_ = false;
     int separators_ = 0;
+    std::size_t digits_ = 0;
+    int count_ = 0;
     bool skipping_ = false;
+    bool plain_ = true;
+    bool after_c2_ = false;  // the last text byte opened a code point below U+0100
+    std::string last_;
+    std::string building_;
+    std::size_t building_length_ = 0;
 };
 
 }  // namespace
@@ -158,7 +284,6 @@ struct ChildConsole::State {
     VTermScreen* screen = nullptr;
     std::string answers;
     SequenceGuard guard;
-    std::string guarded;  // the guard's scratch bytes
     bool seeding = true;
     bool alternate = false;
     bool visible_before = true;
@@ -270,6 +395,9 @@ struct ChildConsole::State {
     }
 
     void move_cursor(VTermPos position) {
+        // Whatever the emulator says, the grid's cursor stays on the screen.
+        position.row = std::clamp(position.row, 0, rows() - 1);
+        position.col = std::clamp(position.col, 0, columns() - 1);
         cursor = position;
         if (position.col != columns() - 1) {
             wrap_pending = false;
@@ -288,9 +416,27 @@ struct ChildConsole::State {
     }
 
     void feed(std::string_view bytes) {
-        bytes = guard.filter(bytes, guarded);
-        if (!bytes.empty()) {
-            vterm_input_write(terminal, bytes.data(), bytes.size());
+        guard.filter(
+            bytes,
+            [this](std::string_view piece) {
+                vterm_input_write(terminal, piece.data(), piece.size());
+            },
+            [this](std::string_view character, int count) { repeat(character, count); });
+    }
+
+    // REP: the character drawn again up to count times, never past the end of the row (the
+    // last column is filled and the cursor stays on it). Nothing drawn yet: nothing to repeat.
+    void repeat(std::string_view character, int count) {
+        VTermState* state = vterm_obtain_state(terminal);
+        for (int i = 0; i < count && i < columns() && !character.empty(); ++i) {
+            VTermPos before{};
+            vterm_state_get_cursorpos(state, &before);
+            vterm_input_write(terminal, character.data(), character.size());
+            VTermPos after{};
+            vterm_state_get_cursorpos(state, &after);
+            if (after.row != before.row || after.col <= before.col) {
+                break;
+            }
         }
     }
 
