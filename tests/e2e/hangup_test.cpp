@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
@@ -118,7 +120,10 @@ TEST(HangUp, SigtermDuringAChildEndsBothAndPutsTheTerminalBack) {
     ASSERT_TRUE(session.wait_for(">")) << session.screen();
     session.type("run echo $$ > child.pid; echo child running; exec sleep 60");
     session.press("Enter");
-    ASSERT_TRUE(session.wait_for("child running")) << session.screen();
+    // The row the child wrote, not the typed line that holds the same words.
+    ASSERT_TRUE(session.wait_until([](const std::vector<std::string>& rows) {
+        return std::find(rows.begin(), rows.end(), "child running") != rows.end();
+    })) << session.screen();
     const int pid = pid_from(drive.path() / "pid");
     const int child = pid_from(drive.path() / "child.pid");
     ASSERT_GT(pid, 1);
