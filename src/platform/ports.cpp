@@ -60,6 +60,7 @@ int write_byte_quietly(int fd, std::uint8_t byte) {
 
 struct Printer {
     std::string binding;
+    int timeout_ms = 10000;
     int fd = -1;
     pid_t child = -1;
 
@@ -71,8 +72,10 @@ struct Printer {
         if (fd >= 0)
             return 0;
         if (!piped()) {
-            fd =
-                ::open(binding.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+            // Never blocking: a FIFO nobody reads is no printer (ENXIO), and a full one is a
+            // busy printer, waited for at most timeout_ms.
+            fd = ::open(binding.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
             return fd >= 0 ? 0 : errno;
         }
         return start_command();
@@ -112,18 +115,33 @@ struct Printer {
             return error;
         }
         fd = ends[1];
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         return 0;
     }
 
     PrinterStatus send(std::uint8_t byte) {
         if (!bound())
             return {PrinterStatus::timeout};
-        if (int error = open_destination(); error != 0)
-            return printer_status_for_errno(error);
-        if (int error = write_byte_quietly(fd, byte); error != 0) {
-            return printer_status_for_errno(error);
+        if (int error = open_destination(); error != 0) {
+            // A FIFO with no reader: no printer answers.
+            return error == ENXIO ? PrinterStatus{PrinterStatus::timeout}
+                                  : printer_status_for_errno(error);
         }
-        return {PrinterStatus::ready};
+        for (;;) {
+            int error = write_byte_quietly(fd, byte);
+            if (error == 0)
+                return {PrinterStatus::ready};
+            if (error != EAGAIN && error != EWOULDBLOCK)
+                return printer_status_for_errno(error);
+            // The printer is busy: it gets its time to take the byte, and no more, so that a
+            // reader that has stopped reading cannot hold the shell for ever.
+            pollfd ready{fd, POLLOUT, 0};
+            int answer = ::poll(&ready, 1, timeout_ms);
+            if (answer == 0)
+                return {PrinterStatus::timeout};
+            if (answer < 0 && errno != EINTR)
+                return {PrinterStatus::io_error};
+        }
     }
 
     ~Printer() {
@@ -248,6 +266,7 @@ std::unique_ptr<Ports> Ports::from_settings(const Environment& environment) {
 Ports::Ports(PortBindings bindings) : state_(std::make_unique<State>()) {
     for (std::size_t i = 0; i < bindings.printers.size(); ++i) {
         state_->printers[i].binding = std::move(bindings.printers[i]);
+        state_->printers[i].timeout_ms = bindings.printer_timeout_ms;
     }
     for (std::size_t i = 0; i < bindings.serial.size(); ++i) {
         state_->serial[i].path = std::move(bindings.serial[i]);

@@ -5,7 +5,9 @@
 // (the command runs under the POSIX shell, its output thrown away so the screen stays whole).
 // An unbound port answers as a PC without a printer does: time-out. Host failures map to the
 // INT 17h status bits: no space left (ENOSPC, e.g. /dev/full) is out of paper; a reader that
-// has gone (EPIPE), EIO and every other failure is an I/O error.
+// has gone (EPIPE), EIO and every other failure is an I/O error. A destination that does not
+// take a byte in time (a command that stops reading, a FIFO that is full or has no reader) is
+// a printer that does not answer: time-out.
 //
 // Serial port n is bound by ONDREL_COMn to a host device, FIFO or file, which is both its line
 // out and its line in (a loopback plug for a file or FIFO). Sending waits a short bounded time
@@ -45,6 +47,9 @@ enum class SerialResult : std::uint8_t { ok, timeout, io_error };
 struct PortBindings {
     std::array<std::string, 3> printers;
     std::array<std::string, 4> serial;
+    // How long a printer may take to accept one byte (a command that does not read, a FIFO
+    // nobody reads) before the port answers time-out.
+    int printer_timeout_ms = 10000;
 };
 
 class Ports {

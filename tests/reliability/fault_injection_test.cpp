@@ -5,6 +5,7 @@
 // fault is in the file, and every host file the run opened is closed at its end.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,30 +231,39 @@ TEST(FaultInjection, FileShrinkingDuringACopyCopiesWhatWasThere) {
 }
 
 TEST(FaultInjection, PrinterThatRefusesWrites) {
+    // The binding: a command ("|..."), a path below the test's own folder ("@name"), or a
+    // host path as it stands.
     struct Case {
         const char* name;
         std::string binding;
         int error;
         std::size_t lines = 4;
+        bool fifo = false;  // the path is made a FIFO that nobody reads
     };
-    const std::string gone = "|head -c 100 >";
+    const std::string gone = "|head -c 100 >@taken";
     const Case cases[] = {
         {.name = "device full", .binding = "/dev/full", .error = 27},
         {.name = "unbound port", .binding = "", .error = 24},
-        {.name = "destination directory missing",
-         .binding = "no-such-directory/printer.out",
-         .error = 57},
+        {.name = "destination directory missing", .binding = "@missing/printer.out", .error = 57},
         // The reader takes 100 bytes and goes; a pipe holds far less than the file.
         {.name = "reader gone", .binding = gone, .error = 57, .lines = 6000},
+        // A reader that stops reading, and a FIFO without one, would hold the shell for ever.
+        {.name = "reader stops reading", .binding = "|sleep 3", .error = 24, .lines = 6000},
+        {.name = "FIFO nobody reads", .binding = "@fifo", .error = 24, .fifo = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory place;
+        std::string binding = c.binding;
+        if (std::size_t at = binding.find('@'); at != std::string::npos) {
+            binding = binding.substr(0, at) + (place.path() / binding.substr(at + 1)).string();
+        }
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(binding.c_str(), 0600), 0);
+        }
         platform::PortBindings bindings;
-        bindings.printers[0] = c.binding == gone ? gone + (place.path() / "taken").string()
-                               : c.binding.empty() || c.binding[0] == '/'
-                                   ? c.binding
-                                   : (place.path() / c.binding).string();
+        bindings.printers[0] = binding;
+        bindings.printer_timeout_ms = 300;
         ShellHarness shell(bindings);
         const std::string source = numbered_lines(static_cast<int>(c.lines), 30);
         shell.drive.write_file("A.TXT", source);
