@@ -54,10 +54,9 @@ class TypedKeys : public ondrel::platform::Keyboard {
     bool key_available() override { return !keys_.empty(); }
     std::optional<ondrel::platform::Key> read_key() override {
         if (keys_.empty()) {
-            if (!ended_) {
-                ended_ = true;
-                cursor_at_end_ = grid_.cursor();
-            }
+            // The last time counts: "CON" may be read past the keys before the prompt is.
+            ended_ = true;
+            cursor_at_end_ = grid_.cursor();
             return std::nullopt;
         }
         auto key = keys_.front();
