@@ -88,6 +88,7 @@ class SequenceGuard {
   public:
     static constexpr int separators_kept = 15;
     static constexpr std::size_t digits_kept = 16;  // per argument; more say nothing more
+    static constexpr std::size_t intermediates_kept = 8;
 
     // write(bytes) takes what the emulator may see; repeat(character, count) a REP.
     template <typename Write, typename Repeat>
@@ -106,7 +107,6 @@ class SequenceGuard {
                     pass_run(i);
                     run = i + 1;
                     held_.assign(1, '\x1b');
-                    with_intermediates_ = false;
                     where_ = Where::escape;
                 } else if (after_c2_ && byte >= 0x80 && byte <= 0x9F) {
                     pass_run(i);  // the rest of a C1 control in UTF-8 is dropped
@@ -125,7 +125,6 @@ class SequenceGuard {
                     pass_run(i);
                     run = i + 1;
                     held_.assign(1, '\x1b');
-                    with_intermediates_ = false;
                     where_ = Where::escape;
                 }
                 continue;
@@ -168,18 +167,22 @@ class SequenceGuard {
         }
     }
 
-    // After ESC: intermediates (20h-2Fh) pass; the final byte decides. Only ESC "[" without
-    // intermediates opens a control sequence, which is held.
+    // After ESC, as libvterm 0.1.4 reads it: intermediates (20h-2Fh) are kept and bytes it
+    // ignores (7Fh and above) change nothing; "[" opens a control sequence, whatever came
+    // before it; "]" and "P" open a string; any other final byte ends the escape. The escape
+    // is held whole until then, so that a REP it turns out to be never reaches the emulator.
     template <typename Write>
     void escape_byte(unsigned char byte, Write& write) {
+        if (byte >= 0x7F) {
+            return;  // ignored by the emulator in an escape
+        }
         if (byte >= 0x20 && byte <= 0x2F) {
-            held_ += static_cast<char>(byte);
-            write(std::string_view(held_));
-            held_.clear();
-            with_intermediates_ = true;
+            if (held_.size() < intermediates_kept + 1) {
+                held_ += static_cast<char>(byte);
+            }
             return;
         }
-        if (byte == '[' && !with_intermediates_) {
+        if (byte == '[') {
             held_ += '[';
             where_ = Where::sequence;
             separators_ = 0;
@@ -192,7 +195,6 @@ class SequenceGuard {
         if (byte == 0x1B) {
             write(std::string_view(held_));  // cut short by a new escape
             held_.assign(1, '\x1b');
-            with_intermediates_ = false;
             return;
         }
         if (byte < 0x20 && byte != 0x18 && byte != 0x1A) {
@@ -203,11 +205,7 @@ class SequenceGuard {
         held_ += static_cast<char>(byte);
         write(std::string_view(held_));
         held_.clear();
-        const bool opens_string =
-            !with_intermediates_ &&
-            (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X');
-        with_intermediates_ = false;
-        where_ = opens_string ? Where::string : Where::text;
+        where_ = byte == ']' || byte == 'P' ? Where::string : Where::text;
     }
 
     template <typename Write, typename Repeat>
@@ -264,7 +262,6 @@ class SequenceGuard {
 
     Where where_ = Where::text;
     std::string held_;
-    bool with_intermediates_ = false;
     int separators_ = 0;
     std::size_t digits_ = 0;
     int count_ = 0;
