@@ -183,6 +183,39 @@ bool read_host_entry_facts(int directory_fd, const std::string& directory, const
     return true;
 }
 
+bool read_host_entry_stored(int directory_fd, const std::string& directory, const std::string& name,
+                            std::optional<std::uint32_t>& stored) {
+    std::uint32_t mask = 0;
+    stored.reset();
+    errno = 0;  // a value of no known form leaves it alone
+    switch (read_stored_attribute_at(directory_fd, directory, name, mask)) {
+        case StoredAttribute::present:
+            stored = mask;
+            return true;
+        case StoredAttribute::absent:
+            return errno != ENOENT;
+        case StoredAttribute::unsupported:
+            return true;
+    }
+    return true;
+}
+
+bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored) {
+    std::uint32_t mask = 0;
+    stored.reset();
+    errno = 0;
+    switch (read_stored_attribute(host_path, mask)) {
+        case StoredAttribute::present:
+            stored = mask;
+            return true;
+        case StoredAttribute::absent:
+            return errno != ENOENT;
+        case StoredAttribute::unsupported:
+            return true;
+    }
+    return true;
+}
+
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask) {
     std::string text = format_dosattrib(mask);
     return ::setxattr(host_path.c_str(), attribute_name, text.data(), text.size(), 0) == 0;

@@ -51,6 +51,13 @@ struct HostEntryFacts {
 bool read_host_entry_facts(int directory_fd, const std::string& directory, const std::string& name,
                            HostEntryFacts& facts);
 
+// The stored attribute alone of a directory entry (not following a link), for a caller that
+// knows its kind already: false when the entry is gone.
+bool read_host_entry_stored(int directory_fd, const std::string& directory, const std::string& name,
+                            std::optional<std::uint32_t>& stored);
+// The same through a path, following links.
+bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored);
+
 // Writes the text form; false when the file system keeps no extended attributes.
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask);
 

@@ -114,7 +114,7 @@ const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
 
 const DirectoryListing* DirectoryCache::listing(const std::string& host_directory,
                                                 const std::string& drive_root, int& error_number,
-                                                bool describe_entries) {
+                                                EntryDetail describe) {
     struct stat info {};
     if (::stat(host_directory.c_str(), &info) != 0) {
         error_number = errno;
@@ -139,7 +139,7 @@ const DirectoryListing* DirectoryCache::listing(const std::string& host_director
     }
     DirectoryListing& listing = it->second;
     listing.last_used_ = ++clock_;
-    listing.facts_fresh_ = false;
+    listing.fresh_detail_ = EntryDetail::none;
     if (listing.identity_.inode == 0 || !(listing.identity_ == identity)) {
         // The directory's size in bytes hints at its number of entries (about 64 bytes each
         // on ext4 and smaller elsewhere); the vector still grows past a wrong guess.
@@ -147,33 +147,35 @@ const DirectoryListing* DirectoryCache::listing(const std::string& host_director
             std::max<std::size_t>(listing.entries_.size(),
                                   static_cast<std::size_t>(info.st_size) / 64),
             std::size_t{1} << 16);
-        bool described = read_directory(listing, host_directory, drive_root, expected,
-                                        describe_entries, error_number);
+        EntryDetail described =
+            read_directory(listing, host_directory, drive_root, expected, describe, error_number);
         if (error_number != 0) {
             listings_.erase(it);
             return nullptr;
         }
-        listing.facts_fresh_ = described;
+        listing.fresh_detail_ = described;
         listing.identity_ = identity;
     }
     error_number = 0;
     return &listing;
 }
 
-bool DirectoryCache::read_directory(DirectoryListing& listing, const std::string& host_directory,
-                                    const std::string& drive_root, std::size_t expected_entries,
-                                    bool describe_entries, int& error_number) {
+EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
+                                           const std::string& host_directory,
+                                           const std::string& drive_root,
+                                           std::size_t expected_entries, EntryDetail describe,
+                                           int& error_number) {
     error_number = 0;
     int fd = ::open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error_number = errno;
-        return false;
+        return EntryDetail::none;
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         error_number = errno;
         ::close(fd);
-        return false;
+        return EntryDetail::none;
     }
     // Closed last: the threads that read the entries' facts look them up relative to it.
     struct CloseDirectory {
@@ -212,7 +214,7 @@ bool DirectoryCache::read_directory(DirectoryListing& listing, const std::string
 
     // The facts of the entries (links excepted) are read on other threads meanwhile; they
     // touch nothing but the host names and their own slots until finish().
-    const bool describing = describe_entries && names.size() >= describe_at_least;
+    const bool describing = describe != EntryDetail::none && names.size() >= describe_at_least;
     std::vector<HostEntryFacts> facts(describing ? names.size() : 0);
     std::vector<std::uint8_t> found(facts.size(), 0);
     std::optional<BackgroundRuns> readers;
@@ -223,11 +225,20 @@ bool DirectoryCache::read_directory(DirectoryListing& listing, const std::string
                 int own = last - first < names.size() ? reopen_directory(host_directory, fd) : -1;
                 int at = own >= 0 ? own : fd;
                 for (std::size_t i = first; i < last; ++i) {
-                    if (names[i].link_target.empty()) {
-                        found[i] =
-                            read_host_entry_facts(at, host_directory, names[i].name, facts[i]) ? 1
-                                                                                               : 0;
+                    if (!names[i].link_target.empty()) {
+                        continue;
                     }
+                    bool present = false;
+                    if (describe == EntryDetail::full) {
+                        present =
+                            read_host_entry_facts(at, host_directory, names[i].name, facts[i]);
+                    } else {
+                        // The kind is known from the directory itself.
+                        facts[i].is_directory = names[i].is_directory;
+                        present = read_host_entry_stored(at, host_directory, names[i].name,
+                                                         facts[i].stored);
+                    }
+                    found[i] = present ? 1 : 0;
                 }
                 if (own >= 0) {
                     ::close(own);
@@ -332,7 +343,7 @@ bool DirectoryCache::read_directory(DirectoryListing& listing, const std::string
             added->second.facts = facts[i];
         }
     }
-    return describing;
+    return describing ? describe : EntryDetail::none;
 }
 
 void DirectoryCache::remember_identity(const std::string& host_directory) {

@@ -30,6 +30,11 @@
 
 namespace ondrel::platform {
 
+// What a directory read for a search asks the host about each of its entries meanwhile:
+// nothing, the stored attribute alone (enough for a listing of names), or everything a
+// search reports (kind, write bit, size, time and stored attribute).
+enum class EntryDetail : std::uint8_t { none, stored_attribute, full };
+
 struct DirectoryEntry {
     std::string host_name;
     std::string dos_name;  // "NAME.EXT", or "NAME"
@@ -37,7 +42,9 @@ struct DirectoryEntry {
     // For a symbolic link: the real path of its target (always inside the drive).
     std::string link_target;
     // What the host said about the entry when the directory was read, if it was asked then;
-    // it holds only for the call that read the directory (see DirectoryListing::facts_fresh).
+    // it holds only for the call that read the directory, and only as far as that call asked
+    // (see DirectoryListing::fresh_detail): with EntryDetail::stored_attribute only its kind
+    // and stored attribute are real.
     std::optional<HostEntryFacts> facts;
 };
 
@@ -59,8 +66,9 @@ class DirectoryListing {
     const DirectoryEntry* find(std::string_view dos_name) const;
     const Entries& entries() const { return entries_; }
     // The directory was read by the latest listing() call, asked to describe the entries:
-    // their facts are as fresh as the listing itself.
-    bool facts_fresh() const { return facts_fresh_; }
+    // their facts are as fresh as the listing itself, as far as that call asked.
+    EntryDetail fresh_detail() const { return fresh_detail_; }
+    bool facts_fresh() const { return fresh_detail_ == EntryDetail::full; }
 
   private:
     friend class DirectoryCache;
@@ -75,7 +83,7 @@ class DirectoryListing {
     Entries entries_;
     Identity identity_;
     std::uint64_t last_used_ = 0;
-    bool facts_fresh_ = false;
+    EntryDetail fresh_detail_ = EntryDetail::none;
     // Aliases ever issued here: host name -> alias, and alias -> host name.
     std::unordered_map<std::string, std::string> alias_of_host_;
     std::unordered_map<std::string, std::string> host_of_alias_;
@@ -87,12 +95,13 @@ class DirectoryCache {
   public:
     // The listing of a host directory (a real path inside the drive root), read again when
     // the directory has changed. Null when it cannot be read; error_number says why.
-    // Symbolic links that lead outside drive_root or nowhere are left out. With
-    // describe_entries, a large directory that has to be read again has its entries' facts
-    // read on other threads while their DOS names are worked out.
+    // Symbolic links that lead outside drive_root or nowhere are left out. With a detail
+    // other than none, a large directory that has to be read again has its entries' facts
+    // (as much of them as asked for) read on other threads while their DOS names are worked
+    // out.
     const DirectoryListing* listing(const std::string& host_directory,
                                     const std::string& drive_root, int& error_number,
-                                    bool describe_entries = false);
+                                    EntryDetail describe = EntryDetail::none);
 
     // This layer changed the directory itself: update the listing in place (when cached).
     void note_added(const std::string& host_directory, DirectoryEntry entry);
@@ -110,10 +119,10 @@ class DirectoryCache {
     DirectoryCache& operator=(const DirectoryCache&) = delete;
 
   private:
-    // True when the entries' facts were read with them.
-    bool read_directory(DirectoryListing& listing, const std::string& host_directory,
-                        const std::string& drive_root, std::size_t expected_entries,
-                        bool describe_entries, int& error_number);
+    // The detail of the entries' facts read with them (none when they were not).
+    EntryDetail read_directory(DirectoryListing& listing, const std::string& host_directory,
+                               const std::string& drive_root, std::size_t expected_entries,
+                               EntryDetail describe, int& error_number);
     void remember_identity(const std::string& host_directory);
 
     void close_directory();

@@ -111,18 +111,45 @@ void entry_from_facts(const HostEntryFacts& host, const std::string& host_name,
     pack_dos_time(static_cast<std::time_t>(host.modified), entry.time, entry.date);
 }
 
+// The find entry of a listing of names: the attribute from the entry's kind, host name and
+// stored attribute; no read-only bit, size or time.
+void name_entry_from_stored(const DirectoryEntry& entry, std::optional<std::uint32_t> stored,
+                            FindEntry& found) {
+    HostAttributeFacts facts;
+    facts.is_directory = entry.is_directory;
+    facts.dot_name = !entry.host_name.empty() && entry.host_name.front() == '.';
+    facts.stored = stored;
+    found.name = entry.dos_name;
+    found.attribute = DosAttribute(
+        static_cast<std::uint8_t>(dos_attribute_from_host(facts).raw() & ~DosAttribute::read_only));
+}
+
 // Describes candidates[first, last) into described/present: from the facts read with the
-// listing when this very call read it, else by asking the host now (relative to the open
-// directory for entries that are no links).
-void describe_range(int directory_fd, const std::string& directory, bool facts_fresh,
-                    const std::vector<const DirectoryEntry*>& candidates,
+// listing when this very call read it (as far as it asked for them), else by asking the host
+// now (relative to the open directory for entries that are no links). For a listing of names
+// only the stored attribute is asked for.
+void describe_range(int directory_fd, const std::string& directory, EntryDetail wanted,
+                    EntryDetail fresh, const std::vector<const DirectoryEntry*>& candidates,
                     std::vector<FindEntry>& described, std::vector<std::uint8_t>& present,
                     std::size_t first, std::size_t last) {
+    const bool use_fresh = fresh != EntryDetail::none && fresh >= wanted;
     for (std::size_t i = first; i < last; ++i) {
         const DirectoryEntry& entry = *candidates[i];
         bool found = true;
         HostEntryFacts facts;
-        if (facts_fresh && entry.facts) {
+        if (wanted == EntryDetail::stored_attribute) {
+            std::optional<std::uint32_t> stored;
+            if (use_fresh && entry.facts) {
+                stored = entry.facts->stored;
+            } else if (directory_fd >= 0 && entry.link_target.empty()) {
+                found = read_host_entry_stored(directory_fd, directory, entry.host_name, stored);
+            } else {
+                found = read_host_path_stored(entry_host_path(directory, entry), stored);
+            }
+            if (found) {
+                name_entry_from_stored(entry, stored, described[i]);
+            }
+        } else if (use_fresh && entry.facts) {
             entry_from_facts(*entry.facts, entry.host_name, entry.dos_name, described[i]);
         } else if (directory_fd >= 0 && entry.link_target.empty()) {
             found = read_host_entry_facts(directory_fd, directory, entry.host_name, facts);
@@ -274,12 +301,31 @@ int rename_no_replace(const std::string& from, const std::string& to, bool is_di
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::string& pattern,
+                                   std::uint8_t attribute_mask, EntryDetail detail,
+                                   FindState& state);
+
 }  // namespace
 
 DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
                                                std::uint8_t attribute_mask, FindState& state) {
+    return find_first_in(*state_, pattern, attribute_mask, EntryDetail::full, state);
+}
+
+DosResult<FindEntry> DosFileSystem::find_first_names(const std::string& pattern,
+                                                     std::uint8_t attribute_mask,
+                                                     FindState& state) {
+    return find_first_in(*state_, pattern, attribute_mask, EntryDetail::stored_attribute, state);
+}
+
+namespace {
+
+// Find first, describing each match as far as detail says.
+DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::string& pattern,
+                                   std::uint8_t attribute_mask, EntryDetail detail,
+                                   FindState& state) {
     state = FindState{};
-    DosResult<ResolvedPath> resolved = state_->resolve(pattern, DosFunction::find_first);
+    DosResult<ResolvedPath> resolved = file_system.resolve(pattern, DosFunction::find_first);
     if (!resolved) {
         return resolved.error();
     }
@@ -305,16 +351,18 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
     const bool matches_all = template_form.find_first_not_of('?') == std::string::npos;
     int error_number = 0;
     const DirectoryListing* listing =
-        state_->cache.listing(where.host_directory, where.drive->root, error_number, matches_all);
+        file_system.cache.listing(where.host_directory, where.drive->root, error_number,
+                                  matches_all ? detail : EntryDetail::none);
     if (listing == nullptr) {
         return dos_error_from_host({error_number, DosFunction::find_first, false});
     }
-    const bool facts_fresh = listing->facts_fresh();
+    const EntryDetail fresh = listing->fresh_detail();
+    const bool facts_fresh = fresh != EntryDetail::none && fresh >= detail;
     // "." and ".." exist in subdirectories only, and come first.
     if (!where.directories.empty() && (attribute_mask & DosAttribute::directory) != 0) {
         std::vector<std::string> parent(where.directories.begin(), where.directories.end() - 1);
         DosResult<std::string> parent_host =
-            state_->host_directory_of(*where.drive, parent, DosFunction::find_first);
+            file_system.host_directory_of(*where.drive, parent, DosFunction::find_first);
         const std::pair<std::string, std::string> dots[] = {
             {".", where.host_directory},
             {"..", parent_host ? *parent_host : where.drive->root},
@@ -329,7 +377,7 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
             }
         }
     }
-    const int directory_fd = state_->cache.directory_fd(where.host_directory);
+    const int directory_fd = file_system.cache.directory_fd(where.host_directory);
     // A snapshot: entries that vanish later are simply not there when they are used.
     std::vector<const DirectoryEntry*> candidates;
     for (const auto& [form, directory_entry] : listing->entries()) {
@@ -351,8 +399,8 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
                        int own = last - first < candidates.size()
                                      ? reopen_directory(where.host_directory, directory_fd)
                                      : -1;
-                       describe_range(own >= 0 ? own : directory_fd, where.host_directory,
-                                      facts_fresh, candidates, described, present, first, last);
+                       describe_range(own >= 0 ? own : directory_fd, where.host_directory, detail,
+                                      fresh, candidates, described, present, first, last);
                        if (own >= 0) {
                            ::close(own);
                        }
@@ -370,6 +418,8 @@ DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
     state.next = 1;
     return state.matches.front();
 }
+
+}  // namespace
 
 DosResult<FindEntry> DosFileSystem::find_next(FindState& state) {
     if (state.next >= state.matches.size()) {

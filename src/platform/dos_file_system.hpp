@@ -138,6 +138,11 @@ class DosFileSystem {
     // Directory services (4Eh/4Fh, 41h, 56h, 3Bh, 47h, 19h, 36h, 43h).
     DosResult<FindEntry> find_first(const std::string& pattern, std::uint8_t attribute_mask,
                                     FindState& state);
+    // find_first for a listing of names: each match has its name and attribute, but neither
+    // its read-only bit, size nor time (they are zero), so that the host is asked only for
+    // what a listing shows. find_next goes on with it as with any search.
+    DosResult<FindEntry> find_first_names(const std::string& pattern, std::uint8_t attribute_mask,
+                                          FindState& state);
     DosResult<FindEntry> find_next(FindState& state);
     DosStatus remove(const std::string& path);
     DosStatus rename(const std::string& old_path, const std::string& new_path);

@@ -102,7 +102,8 @@ void list_directory(Runtime& runtime, const CallSite& where) {
     console_line_end(console);
 
     platform::FindState search;
-    auto found = dos.find_first("*.*", listing_mask, search);
+    // A listing shows names and kinds only: the host is not asked for sizes and times.
+    auto found = dos.find_first_names("*.*", listing_mask, search);
     if (!found) {
         // No more files (18) and file not found (2) both mean an empty directory: 53.
         raise_dos_error(found.error(), where);
