@@ -199,13 +199,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t setup = data[0];
     const int width = (setup & 0x01) != 0 ? 40 : 80;
-    static constexpr int sizes[4][2] = {{25, 80}, {25, 80}, {20, 60}, {30, 100}};
-    const int rows = sizes[(setup >> 1) & 0x03][0];
-    const int columns = sizes[(setup >> 1) & 0x03][1];
+    // Terminals of the screen's size, smaller and larger, down to a single cell.
+    static constexpr int sizes[8][2] = {{25, 80}, {25, 80}, {20, 60}, {30, 100},
+                                        {1, 1},   {2, 3},   {24, 80}, {25, 79}};
+    const int rows = sizes[(setup >> 1) & 0x07][0];
+    const int columns = sizes[(setup >> 1) & 0x07][1];
     terminal::TerminalFeatures features;
-    features.scroll_region = (setup & 0x08) == 0;
-    features.scroll_up_many = (setup & 0x10) == 0;
-    features.colours = (setup & 0x20) == 0;
+    features.scroll_region = (setup & 0x10) == 0;
+    features.scroll_up_many = (setup & 0x20) == 0;
+    features.colours = (setup & 0x40) == 0;
 
     Session session(width, rows, columns, features);
     ondrel::runtime::Console& console = session.console;
