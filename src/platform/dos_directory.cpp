@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/dos_names.hpp"
@@ -62,6 +61,55 @@ bool resolve_link(const std::string& link_path, const std::string& root, std::st
     is_directory = S_ISDIR(info.st_mode);
     return true;
 }
+
+// The DOS names taken so far, as views of names kept elsewhere: open addressing over a
+// power-of-two table, so that claiming thousands of names allocates nothing per name.
+class ClaimedNames {
+  public:
+    explicit ClaimedNames(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) {
+            capacity <<= 1;
+        }
+        slots_.resize(capacity);
+    }
+    // False when the name is taken already.
+    bool insert(std::string_view name) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        return place(name);
+    }
+
+  private:
+    // An empty slot holds a view without data; a name is never empty.
+    bool place(std::string_view name) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = std::hash<std::string_view>{}(name)&mask;
+        while (slots_[i].data() != nullptr) {
+            if (slots_[i] == name) {
+                return false;
+            }
+            i = (i + 1) & mask;
+        }
+        slots_[i] = name;
+        ++count_;
+        return true;
+    }
+    void grow() {
+        std::vector<std::string_view> old = std::move(slots_);
+        slots_.assign(old.size() * 2, std::string_view());
+        count_ = 0;
+        for (std::string_view name : old) {
+            if (name.data() != nullptr) {
+                place(name);
+            }
+        }
+    }
+
+    std::vector<std::string_view> slots_;
+    std::size_t count_ = 0;
+};
 
 struct HostName {
     std::string name;
@@ -259,11 +307,10 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
     }
     // The DOS names taken so far: views of the dos_name of their entries in names, which
     // stays where it is until the listing is built.
-    std::unordered_set<std::string_view> claimed;
-    claimed.reserve(names.size() * 2);
+    ClaimedNames claimed(names.size());
     auto claim = [&claimed](HostName& host, std::string name) {
         host.dos_name = std::move(name);
-        if (claimed.insert(host.dos_name).second) {
+        if (claimed.insert(host.dos_name)) {
             return true;
         }
         host.dos_name.clear();
@@ -284,6 +331,12 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
             claim(host, std::move(name));
         }
     }
+    // Aliases issued by the read before go where they can be looked up.
+    for (auto& [host_name, alias] : listing.new_aliases_) {
+        listing.host_of_alias_.insert_or_assign(alias, host_name);
+        listing.alias_of_host_.insert_or_assign(std::move(host_name), std::move(alias));
+    }
+    listing.new_aliases_.clear();
     // Aliases issued before keep their names while no real name has taken them.
     for (std::uint32_t i : sorted) {
         HostName& host = names[i];
@@ -310,8 +363,7 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
                 continue;  // promised to another host name
             }
             if (claim(host, std::move(alias))) {
-                listing.alias_of_host_[host.name] = host.dos_name;
-                listing.host_of_alias_[host.dos_name] = host.name;
+                listing.new_aliases_.emplace_back(host.name, host.dos_name);
                 break;
             }
         }

@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/dos_attributes.hpp"
 
@@ -84,9 +86,12 @@ class DirectoryListing {
     Identity identity_;
     std::uint64_t last_used_ = 0;
     EntryDetail fresh_detail_ = EntryDetail::none;
-    // Aliases ever issued here: host name -> alias, and alias -> host name.
+    // Aliases ever issued here: host name -> alias, and alias -> host name. Those issued by
+    // the latest read wait in new_aliases_ (host name, alias) and are put in the two maps
+    // only when the directory is read again, the one time they are needed.
     std::unordered_map<std::string, std::string> alias_of_host_;
     std::unordered_map<std::string, std::string> host_of_alias_;
+    std::vector<std::pair<std::string, std::string>> new_aliases_;
     // Next number to try per alias base, so that thousands of similar names stay linear.
     std::unordered_map<std::string, unsigned> next_number_;
 };
