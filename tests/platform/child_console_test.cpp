@@ -19,18 +19,7 @@ using ondrel::platform::ChildConsole;
 using ondrel::platform::Position;
 using ondrel::testing::screen_rows;
 
-class RowLog : public ondrel::platform::RowObserver {
-  public:
-    void row_leaving(std::span<const Cell> row) override {
-        std::string text;
-        for (const Cell& cell : row) {
-            text.push_back(static_cast<char>(cell.code));
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        rows.push_back(text);
-    }
-    std::vector<std::string> rows;
-};
+using ondrel::testing::RowLog;
 
 void put_text(CellGrid& grid, int row, const std::string& text, std::uint8_t attribute = 0x07) {
     for (std::size_t i = 0; i < text.size(); ++i) {

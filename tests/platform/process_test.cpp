@@ -36,18 +36,7 @@ Environment test_environment(std::vector<std::string> more = {}) {
     return Environment(std::move(more));
 }
 
-class RowLog : public ondrel::platform::RowObserver {
-  public:
-    void row_leaving(std::span<const Cell> row) override {
-        std::string text;
-        for (const Cell& cell : row) {
-            text.push_back(static_cast<char>(cell.code));
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        rows.push_back(text);
-    }
-    std::vector<std::string> rows;
-};
+using ondrel::testing::RowLog;
 
 // Runs "/C command" headless on a fresh 80 x 25 grid; the screen afterwards.
 struct Launch {

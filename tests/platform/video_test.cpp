@@ -5,26 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "support/test_machine.hpp"
+
 namespace {
 
 using ondrel::platform::Cell;
 using ondrel::platform::CellGrid;
-using ondrel::platform::RowObserver;
-
-struct Recorder : RowObserver {
-    std::vector<std::string> rows;
-    void row_leaving(std::span<const Cell> row) override {
-        std::string text;
-        for (const Cell& c : row) {
-            text.push_back(static_cast<char>(c.code));
-        }
-        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
-    }
-};
+using ondrel::testing::RowLog;
 
 TEST(CellGrid, ScrollingTheWindowKeepsTheLastRowAndCountsScrolls) {
     CellGrid grid(4, 3);
-    Recorder recorder;
+    RowLog recorder;
     grid.set_row_observer(&recorder);
     grid.at(1, 1).code = 'a';
     grid.at(2, 1).code = 'b';
@@ -40,7 +31,7 @@ TEST(CellGrid, ScrollingTheWindowKeepsTheLastRowAndCountsScrolls) {
 
 TEST(CellGrid, ClearingReportsRowsDownToTheLastUsedOne) {
     CellGrid grid(4, 4);
-    Recorder recorder;
+    RowLog recorder;
     grid.set_row_observer(&recorder);
     grid.at(2, 2).code = 'x';
     grid.clear_rows(1, 4, 7);

@@ -99,6 +99,15 @@ bool TemporaryDirectory::exists(const std::string& relative) const {
     return std::filesystem::exists(path_ / relative);
 }
 
+void RowLog::row_leaving(std::span<const platform::Cell> row) {
+    std::string text;
+    for (const platform::Cell& cell : row) {
+        text.push_back(static_cast<char>(cell.code));
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+}
+
 std::vector<std::string> screen_rows(const platform::CellGrid& grid) {
     std::vector<std::string> rows;
     for (int r = 1; r <= grid.height(); ++r) {

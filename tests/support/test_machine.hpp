@@ -63,6 +63,13 @@ class TemporaryDirectory {
     std::filesystem::path path_;
 };
 
+// Every row reported as leaving the screen, as text with trailing blanks removed.
+class RowLog : public platform::RowObserver {
+  public:
+    void row_leaving(std::span<const platform::Cell> row) override;
+    std::vector<std::string> rows;
+};
+
 // The rows of a grid as text, trailing blanks removed; code 0 reads as a blank.
 std::vector<std::string> screen_rows(const platform::CellGrid& grid);
 // The rows joined with "\n", trailing empty rows removed.
