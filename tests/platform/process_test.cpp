@@ -19,7 +19,6 @@
 
 namespace {
 
-using ondrel::platform::Cell;
 using ondrel::platform::ChildInput;
 using ondrel::platform::CommandTail;
 using ondrel::platform::DosError;

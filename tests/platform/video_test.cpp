@@ -9,7 +9,6 @@
 
 namespace {
 
-using ondrel::platform::Cell;
 using ondrel::platform::CellGrid;
 using ondrel::testing::RowLog;
 
