@@ -478,6 +478,12 @@ int DirectoryCache::directory_fd(const std::string& host_directory) {
     return fd;
 }
 
+void DirectoryCache::leave_for_exit() {
+    close_directory();
+    static auto* const left = new std::unordered_map<std::string, DirectoryListing>();
+    left->merge(listings_);  // moves the nodes themselves; a path kept already stays here
+}
+
 void DirectoryCache::forget(const std::string& host_directory) {
     auto it = listings_.find(host_directory);
     if (it != listings_.end()) {

@@ -118,6 +118,11 @@ class DirectoryCache {
     // lookups relative to it (-1 when none can be had). One directory is kept open at a time.
     int directory_fd(const std::string& host_directory);
 
+    // The run is over: the listings are left for the end of the process, which takes their
+    // memory back at once, rather than freed entry by entry (a large directory holds tens of
+    // thousands of small blocks). They stay reachable, so leak checkers see no leak.
+    void leave_for_exit();
+
     DirectoryCache() = default;
     ~DirectoryCache();
     DirectoryCache(const DirectoryCache&) = delete;

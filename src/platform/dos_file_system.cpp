@@ -291,6 +291,10 @@ DosFileSystem::~DosFileSystem() {
     }
 }
 
+void DosFileSystem::leave_caches_for_exit() {
+    state_->cache.leave_for_exit();
+}
+
 DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) {
     DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::open);
     if (!resolved) {

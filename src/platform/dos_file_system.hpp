@@ -157,6 +157,10 @@ class DosFileSystem {
     // The host directory of the current directory of the current drive (where a child starts).
     std::string current_host_directory() const;
 
+    // The run has ended normally: cached directory listings are left for the process's end
+    // to take back instead of being freed one by one. Files and searches are unaffected.
+    void leave_caches_for_exit();
+
   private:
     struct State;
     std::unique_ptr<State> state_;

@@ -59,6 +59,7 @@ int run_on_host() {
         throw;
     }
     front_end->finish();
+    dos.leave_caches_for_exit();
     return 0;
 }
 
