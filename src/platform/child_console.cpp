@@ -233,6 +233,10 @@ class SequenceGuard {
         } else if (byte >= 0x40 && byte <= 0x7E) {
             where_ = Where::text;
             if (byte == 'b' && plain_) {
+                // The emulator may still be inside what came before the REP (a sequence or a
+                // string cut short by the ESC that opened it, which it never gets): CAN puts it
+                // back to text, as the guard is, and does nothing there.
+                write(std::string_view("\x18", 1));
                 repeat(std::string_view(last_), count_ == 0 ? 1 : count_);
             } else {
                 held_ += static_cast<char>(byte);
