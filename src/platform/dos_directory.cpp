@@ -189,11 +189,12 @@ const DirectoryListing* DirectoryCache::listing(const std::string& host_director
     listing.last_used_ = ++clock_;
     listing.fresh_detail_ = EntryDetail::none;
     if (listing.identity_.inode == 0 || !(listing.identity_ == identity)) {
-        // The directory's size in bytes hints at its number of entries (about 64 bytes each
-        // on ext4 and smaller elsewhere); the vector still grows past a wrong guess.
+        // The directory's size in bytes hints at its number of entries (32 to 64 bytes each
+        // on ext4 and smaller elsewhere). The guess errs on the high side, where it costs only
+        // untouched memory; the vector still grows past a wrong one.
         std::size_t expected = std::min<std::size_t>(
             std::max<std::size_t>(listing.entries_.size(),
-                                  static_cast<std::size_t>(info.st_size) / 64),
+                                  static_cast<std::size_t>(info.st_size) / 32),
             std::size_t{1} << 16);
         EntryDetail described =
             read_directory(listing, host_directory, drive_root, expected, describe, error_number);
@@ -373,19 +374,40 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
         readers->finish();  // before the host names move into the listing
     }
     // The entries go into the map in its own order, each at its end.
+    // They are put in order by their 11-byte forms packed into two numbers, which compare
+    // as the forms do (byte by byte, unsigned).
+    struct FormKey {
+        std::uint64_t head = 0;  // bytes 0-7
+        std::uint32_t tail = 0;  // bytes 8-10
+        std::uint32_t index = 0;
+    };
     std::vector<std::string> forms(names.size());
-    std::vector<std::uint32_t> order;
+    std::vector<FormKey> order;
     order.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!names[i].dos_name.empty()) {  // else no alias was left (ten million similar names)
             forms[i] = dos_directory_form(names[i].dos_name);
-            order.push_back(static_cast<std::uint32_t>(i));
+            FormKey key;
+            for (std::size_t b = 0; b < 11; ++b) {
+                const auto byte = static_cast<std::uint8_t>(forms[i][b]);
+                if (b < 8) {
+                    key.head = (key.head << 8) | byte;
+                } else {
+                    key.tail = (key.tail << 8) | byte;
+                }
+            }
+            key.index = static_cast<std::uint32_t>(i);
+            order.push_back(key);
         }
     }
-    std::sort(order.begin(), order.end(),
-              [&forms](std::uint32_t a, std::uint32_t b) { return forms[a] < forms[b]; });
+    std::sort(order.begin(), order.end(), [](const FormKey& a, const FormKey& b) {
+        return a.head != b.head   ? a.head < b.head
+               : a.tail != b.tail ? a.tail < b.tail
+                                  : a.index < b.index;
+    });
     listing.entries_.clear();
-    for (std::uint32_t i : order) {
+    for (const FormKey& key : order) {
+        const std::uint32_t i = key.index;
         HostName& host = names[i];
         auto added = listing.entries_.emplace_hint(
             listing.entries_.end(), std::move(forms[i]),
