@@ -295,14 +295,30 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
             });
     }
 
-    // Sorting first makes the names independent of the host's readdir order. The order is
-    // kept as indices, so that only small numbers move while it is sorted.
-    std::vector<std::uint32_t> sorted(names.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        sorted[i] = static_cast<std::uint32_t>(i);
+    // Sorting first makes the names independent of the host's readdir order. What moves
+    // while it is sorted is an index with the name's first eight bytes as one number (zeros
+    // after a shorter name, which sorts first as it should); only names that begin alike
+    // are compared in full.
+    struct NameKey {
+        std::uint64_t head = 0;
+        std::uint32_t index = 0;
+    };
+    std::vector<NameKey> keys(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i].name;
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            head = (head << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
+        }
+        keys[i] = {head, static_cast<std::uint32_t>(i)};
     }
-    std::sort(sorted.begin(), sorted.end(),
-              [&names](std::uint32_t a, std::uint32_t b) { return names[a].name < names[b].name; });
+    std::sort(keys.begin(), keys.end(), [&names](const NameKey& a, const NameKey& b) {
+        return a.head != b.head ? a.head < b.head : names[a.index].name < names[b.index].name;
+    });
+    std::vector<std::uint32_t> sorted(names.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        sorted[i] = keys[i].index;
+    }
     for (HostName& host : names) {
         host.basis = alias_basis(host.name);
     }

@@ -210,8 +210,9 @@ std::string dos_name_to_host(std::string_view dos_name) {
 AliasBasis alias_basis(std::string_view host_name) {
     AliasBasis basis;
     bool lossy = false;
-    std::string kept;
-    kept.reserve(host_name.size());
+    // Kept from call to call, so that long host names cost no allocation here.
+    thread_local std::string kept;
+    kept.clear();
     auto take = [&](std::uint8_t code) {
         if (code == ' ') {
             lossy = true;  // blanks are removed
@@ -248,14 +249,15 @@ AliasBasis alias_basis(std::string_view host_name) {
     }
     std::size_t last_dot = kept.rfind('.');
     std::string_view base = std::string_view(kept).substr(0, last_dot);
+    // Of the base and extension one character more than fits is kept: enough to tell that
+    // they are too long, and never more than a short string holds.
     if (last_dot != std::string::npos) {
-        basis.extension = kept.substr(last_dot + 1);
+        basis.extension = kept.substr(last_dot + 1, 4);
     }
-    basis.base.reserve(base.size());
     for (char c : base) {
         if (c == '.') {
             lossy = true;  // further dots are dropped from the base
-        } else {
+        } else if (basis.base.size() < 9) {
             basis.base.push_back(c);
         }
     }
