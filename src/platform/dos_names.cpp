@@ -207,65 +207,67 @@ std::string dos_name_to_host(std::string_view dos_name) {
     return out;
 }
 
-AliasBasis alias_basis(std::string_view host_name) {
+namespace {
+
+// The basis of code page 437 bytes, in one pass and without a copy: blanks are removed,
+// characters no name may hold become "_", dots in front and at the end are dropped, the
+// extension follows the last dot left and the other dots leave the base.
+AliasBasis basis_of_codes(std::string_view codes, bool lossy) {
     AliasBasis basis;
-    bool lossy = false;
-    // Kept from call to call, so that long host names cost no allocation here.
-    thread_local std::string kept;
-    kept.clear();
-    auto take = [&](std::uint8_t code) {
-        if (code == ' ') {
-            lossy = true;  // blanks are removed
-        } else if (code == '.' || dos_name_character(code)) {
-            kept.push_back(static_cast<char>(code));
-        } else {
-            kept.push_back('_');  // + , ; = [ ] and everything else no name may hold
-            lossy = true;
-        }
+    const std::size_t size = codes.size();
+    auto code_at = [&codes](std::size_t i) {
+        return upper_table[static_cast<std::uint8_t>(codes[i])];
     };
-    bool printable_ascii = true;
-    for (char c : host_name) {
-        auto code = static_cast<std::uint8_t>(c);
-        printable_ascii = printable_ascii && code >= 0x20 && code < 0x7F;
+    // The first and last code that is neither a blank nor a dot.
+    std::size_t first = 0;
+    while (first < size && (code_at(first) == ' ' || code_at(first) == '.')) {
+        ++first;
     }
-    if (printable_ascii) {
-        // The common case: the host bytes are their own code page 437 codes.
-        for (char c : host_name) {
-            take(dos_upper(static_cast<std::uint8_t>(c)));
-        }
-    } else {
-        for (char c : dos_upper(host_name_to_cp437(host_name, lossy))) {
-            take(static_cast<std::uint8_t>(c));
-        }
+    if (first == size) {
+        basis.base.push_back('_');  // nothing but dots and blanks
+        basis.needs_tail = true;
+        return basis;
     }
-    std::size_t first = kept.find_first_not_of('.');
-    if (first != 0) {
-        lossy = true;  // leading dots are removed
-        kept.erase(0, first == std::string::npos ? kept.size() : first);
+    std::size_t last = size - 1;
+    while (code_at(last) == ' ' || code_at(last) == '.') {
+        --last;
     }
-    while (!kept.empty() && kept.back() == '.') {
-        kept.pop_back();  // a last dot with nothing after it gives way to the one before
-        lossy = true;
+    // Whatever lies outside is dots and blanks, which are removed.
+    lossy = lossy || first != 0 || last != size - 1;
+    std::size_t dot = last;
+    while (dot > first && code_at(dot) != '.') {
+        --dot;
     }
-    std::size_t last_dot = kept.rfind('.');
-    std::string_view base = std::string_view(kept).substr(0, last_dot);
+    const bool has_extension = code_at(dot) == '.';
+    const std::size_t base_end = has_extension ? dot : last + 1;
     // Of the base and extension one character more than fits is kept: enough to tell that
-    // they are too long, and never more than a short string holds.
-    if (last_dot != std::string::npos) {
-        basis.extension = kept.substr(last_dot + 1, 4);
-    }
-    for (char c : base) {
-        if (c == '.') {
-            lossy = true;  // further dots are dropped from the base
-        } else if (basis.base.size() < 9) {
-            basis.base.push_back(c);
+    // they are too long (and then a tail is needed whatever else the field holds).
+    auto field = [&](std::size_t from, std::size_t to, char* out, std::size_t keep) {
+        std::size_t count = 0;
+        for (std::size_t i = from; i < to && count < keep; ++i) {
+            const std::uint8_t code = code_at(i);
+            if (code == ' ' || code == '.') {
+                lossy = true;  // blanks are removed, further dots are dropped from the base
+            } else if (dos_name_character(code)) {
+                out[count++] = static_cast<char>(code);
+            } else {
+                out[count++] = '_';  // + , ; = [ ] and everything else no name may hold
+                lossy = true;
+            }
         }
+        return count;
+    };
+    char base[9];
+    char extension[4];
+    basis.base.assign(base, field(first, base_end, base, sizeof base));
+    if (has_extension) {
+        basis.extension.assign(extension, field(dot + 1, last + 1, extension, sizeof extension));
     }
     if (basis.base.empty()) {
-        basis.base.push_back('_');  // it is empty here
+        basis.base.push_back('_');
         lossy = true;
     }
-    bool too_long = basis.base.size() > 8 || basis.extension.size() > 3;
+    const bool too_long = basis.base.size() > 8 || basis.extension.size() > 3;
     if (basis.base.size() > 8) {
         basis.base.resize(8);
     }
@@ -273,9 +275,25 @@ AliasBasis alias_basis(std::string_view host_name) {
         basis.extension.resize(3);
     }
     // A host "prn.txt" could never be reached under its own name: the device wins.
-    bool device = dos_device_from_name(basis.base).has_value();
+    const bool device = (basis.base.size() == 3 || basis.base.size() == 4) &&
+                        dos_device_from_name(basis.base).has_value();
     basis.needs_tail = lossy || too_long || device;
     return basis;
+}
+
+}  // namespace
+
+AliasBasis alias_basis(std::string_view host_name) {
+    for (char c : host_name) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code < 0x20 || code >= 0x7F) {
+            bool lossy = false;
+            const std::string codes = host_name_to_cp437(host_name, lossy);
+            return basis_of_codes(codes, lossy);
+        }
+    }
+    // The common case: the host bytes are their own code page 437 codes.
+    return basis_of_codes(host_name, false);
 }
 
 std::string basis_name(const AliasBasis& basis) {

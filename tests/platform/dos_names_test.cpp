@@ -127,6 +127,14 @@ TEST(DosNames, AliasBasisFollowsTheLongNameRule) {
         {"...", "_", "", true},
         {"caf\xC3\xA9.txt", "CAFE", "TXT", false},
         {"x\xFFy.txt", "X_Y", "TXT", true},
+        {"abcdefgh.ijk", "ABCDEFGH", "IJK", false},  // both fields exactly full
+        {"abc.defg", "ABC", "DEF", true},
+        {"a.b.", "A", "B", true},  // the dot at the end gives way to the one before
+        {"a..b", "A", "B", true},
+        {" .x", "X", "", true},
+        {"a. b", "A", "B", true},
+        {"con", "CON", "", true},
+        {"CONSOLE.X", "CONSOLE", "X", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.host);
