@@ -4,6 +4,8 @@
 // cursor and tells the video once; no operation copies the grid.
 #include "runtime/console.hpp"
 
+#include <algorithm>
+
 #include "platform/keyboard.hpp"
 
 namespace ondrel::runtime {
@@ -78,9 +80,24 @@ void Console::write_codes(const Text& text) {
     if (text.empty()) {
         return;
     }
-    const std::size_t last = text.size() - 1;
-    for (std::size_t i = 0; i <= last; ++i) {
-        put_code(static_cast<std::uint8_t>(text[i]), i < last);
+    // The text goes in by runs of what still fits on the cursor's row; only the last code of
+    // a run can end the row, and it does so as put_code would.
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (pending_scroll()) {
+            scroll_window();
+        }
+        const auto room = static_cast<std::size_t>(width() - cursor_.column);
+        const std::size_t run = std::min(room, size - i - 1);
+        platform::Cell* cell = &video_.grid().at(cursor_.row, cursor_.column);
+        for (std::size_t k = 0; k < run; ++k) {
+            cell[k] = platform::Cell{static_cast<std::uint8_t>(text[i + k]), attribute_};
+        }
+        cursor_.column += static_cast<int>(run);
+        i += run;
+        put_code(static_cast<std::uint8_t>(text[i]), i + 1 < size);
+        ++i;
     }
     sync_hardware_cursor();
     video_.changed();
