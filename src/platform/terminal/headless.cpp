@@ -21,8 +21,20 @@ void append_transcript_line(std::string& out, std::span<const Cell> row) {
     while (used > 0 && (row[used - 1].code == 0x20 || row[used - 1].code == 0x00)) {
         --used;
     }
-    for (std::size_t i = 0; i < used; ++i) {
-        std::uint8_t code = row[i].code;
+    // The ASCII run at the front goes straight into place; the rest code by code.
+    const std::size_t start = out.size();
+    out.resize(start + used);
+    std::size_t i = 0;
+    for (; i < used; ++i) {
+        const std::uint8_t code = row[i].code;
+        if (code < 0x20 || code >= 0x7F) {
+            break;
+        }
+        out[start + i] = static_cast<char>(code);
+    }
+    out.resize(start + i);
+    for (; i < used; ++i) {
+        const std::uint8_t code = row[i].code;
         if (code >= 0x20 && code < 0x7F) {
             out.push_back(static_cast<char>(code));
         } else {
