@@ -109,9 +109,10 @@ class SequenceGuard {
                     held_.assign(1, '\x1b');
                     where_ = Where::escape;
                 } else if (after_c2_ && byte >= 0x80 && byte <= 0x9F) {
-                    pass_run(i);  // the rest of a C1 control in UTF-8 is dropped
+                    // The rest of a C1 control in UTF-8 is dropped; the emulator still holds
+                    // the C2, so every such byte that follows is dropped too.
+                    pass_run(i);
                     run = i + 1;
-                    after_c2_ = false;
                     building_.clear();
                 } else {
                     note_text(byte);
@@ -248,7 +249,9 @@ class SequenceGuard {
             held_.assign(1, '\x1b');
             where_ = Where::escape;
         } else if (byte == 0x18 || byte == 0x1A || byte >= 0x80) {
-            held_ += static_cast<char>(byte);  // CAN and SUB cancel it; so does a non-ASCII byte
+            // CAN and SUB cancel the sequence; so does a byte above 7Fh, which is dropped for a
+            // CAN: it could end a C1 control in UTF-8 begun before the sequence.
+            held_ += byte >= 0x80 ? '\x18' : static_cast<char>(byte);
             write(std::string_view(held_));
             held_.clear();
             where_ = Where::text;
