@@ -264,7 +264,7 @@ DriveMap DosFileSystem::drives_from_settings(const Environment& environment,
     return drives;
 }
 
-DosFileSystem::DosFileSystem(DriveMap drives, DeviceBackend& devices)
+DosFileSystem::DosFileSystem(const DriveMap& drives, DeviceBackend& devices)
     : state_(std::make_unique<State>()) {
     state_->devices = &devices;
     for (const auto& [letter, host] : drives) {

@@ -117,7 +117,7 @@ class DosFileSystem {
     static DriveMap drives_from_settings(const Environment& environment,
                                          const std::string& start_directory);
 
-    DosFileSystem(DriveMap drives, DeviceBackend& devices);
+    DosFileSystem(const DriveMap& drives, DeviceBackend& devices);
     ~DosFileSystem();
     DosFileSystem(const DosFileSystem&) = delete;
     DosFileSystem& operator=(const DosFileSystem&) = delete;

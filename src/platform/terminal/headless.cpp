@@ -12,7 +12,7 @@ namespace ondrel::platform::terminal {
 
 namespace {
 
-constexpr std::size_t flush_threshold = 64 * 1024;
+constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 constexpr Key enter{0x0D, 0x1C};
 
 // Appends a row as transcript_line makes it; printable ASCII codes are their own glyphs.

@@ -66,7 +66,7 @@ void TerminalRenderer::start_over(CellGrid& grid, std::string& out) {
     int columns = terminal_columns_ > 0 ? terminal_columns_ : width_;
     visible_rows_ = std::min(height_, rows);
     visible_columns_ = std::min(width_, columns);
-    shown_.assign(static_cast<std::size_t>(width_ * height_), blank_cell);
+    shown_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), blank_cell);
     attribute_known_ = false;
     set_attribute(plain_attribute, out);
     region_ = Region::unknown;
@@ -119,9 +119,10 @@ void TerminalRenderer::scroll_window(int count, std::string& out) {
         out.append(static_cast<std::size_t>(count), '\n');  // LF at the region's foot scrolls it
     }
     auto first = shown_.begin();
-    auto window_end = shown_.begin() + static_cast<std::ptrdiff_t>(window_bottom * width_);
-    std::move(first + static_cast<std::ptrdiff_t>(count * width_), window_end, first);
-    std::fill(window_end - static_cast<std::ptrdiff_t>(count * width_), window_end, blank_cell);
+    const auto row_cells = static_cast<std::ptrdiff_t>(width_);
+    auto window_end = shown_.begin() + static_cast<std::ptrdiff_t>(window_bottom) * row_cells;
+    std::move(first + static_cast<std::ptrdiff_t>(count) * row_cells, window_end, first);
+    std::fill(window_end - static_cast<std::ptrdiff_t>(count) * row_cells, window_end, blank_cell);
 }
 
 void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out) {

@@ -12,7 +12,8 @@ namespace {
 bool has_string(const char* name) {
     char* value = tigetstr(name);
     // tigetstr answers (char*)-1 for a name that is not a string capability, 0 for absent.
-    return value != nullptr && value != reinterpret_cast<char*>(-1);
+    return value != nullptr &&
+           value != reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace
