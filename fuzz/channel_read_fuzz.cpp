@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.hpp"
 #include "platform/dos_file_system.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
@@ -29,6 +30,8 @@
 #include "runtime/runtime.hpp"
 
 namespace {
+
+using ondrel::fuzzing::check;
 
 namespace fs = std::filesystem;
 
@@ -98,12 +101,6 @@ int raised(Action action) {
         return error.number;
     }
     return 0;
-}
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
 }
 
 }  // namespace

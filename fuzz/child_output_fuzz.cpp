@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.hpp"
 #include "platform/child_console.hpp"
 #include "platform/code_page_437.hpp"
 #include "platform/keyboard.hpp"
@@ -24,11 +25,7 @@
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using ondrel::fuzzing::check;
 
 class NoKeys : public ondrel::platform::Keyboard {
   public:

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_file_system.hpp"
 #include "platform/environment.hpp"
@@ -31,17 +32,14 @@
 
 namespace {
 
+using ondrel::fuzzing::check;
+using ondrel::fuzzing::SettableClock;
+
 namespace fs = std::filesystem;
 
 // The numbers the run-time layer raises.
 const std::set<int> error_numbers = {5,  6,  7,  14, 15, 24, 27, 51, 52, 53, 54, 55, 57,
                                      58, 61, 62, 64, 67, 68, 70, 71, 72, 74, 75, 76, 242};
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 class TypedKeys : public ondrel::platform::Keyboard {
   public:
@@ -71,30 +69,6 @@ class TypedKeys : public ondrel::platform::Keyboard {
     std::deque<ondrel::platform::Key> keys_;
     bool ended_ = false;
     ondrel::platform::Position cursor_at_end_;
-};
-
-class SettableClock : public ondrel::platform::Clock {
-  public:
-    ondrel::platform::DosDate get_date() override { return date_; }
-    ondrel::platform::DosTime get_time() override { return time_; }
-    bool set_date(ondrel::platform::DosDate date) override {
-        if (!ondrel::platform::dos_date_valid(date)) {
-            return false;
-        }
-        date_ = date;
-        return true;
-    }
-    bool set_time(ondrel::platform::DosTime time) override {
-        if (!ondrel::platform::dos_time_valid(time)) {
-            return false;
-        }
-        time_ = time;
-        return true;
-    }
-
-  private:
-    ondrel::platform::DosDate date_{2003, 3, 9};
-    ondrel::platform::DosTime time_{7, 5, 9, 0};
 };
 
 int open_descriptors() {

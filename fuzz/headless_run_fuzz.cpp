@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/code_page_437.hpp"
 #include "platform/dos_file_system.hpp"
@@ -26,37 +27,10 @@
 
 namespace {
 
+using ondrel::fuzzing::check;
+using ondrel::fuzzing::SettableClock;
+
 namespace fs = std::filesystem;
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-class SettableClock : public ondrel::platform::Clock {
-  public:
-    ondrel::platform::DosDate get_date() override { return date_; }
-    ondrel::platform::DosTime get_time() override { return time_; }
-    bool set_date(ondrel::platform::DosDate date) override {
-        if (!ondrel::platform::dos_date_valid(date)) {
-            return false;
-        }
-        date_ = date;
-        return true;
-    }
-    bool set_time(ondrel::platform::DosTime time) override {
-        if (!ondrel::platform::dos_time_valid(time)) {
-            return false;
-        }
-        time_ = time;
-        return true;
-    }
-
-  private:
-    ondrel::platform::DosDate date_{2003, 3, 9};
-    ondrel::platform::DosTime time_{7, 5, 9, 0};
-};
 
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "commands/clock_screen.hpp"
+#include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/video.hpp"
@@ -16,6 +17,8 @@
 #include "shell/lower_case.hpp"
 
 namespace {
+
+using ondrel::fuzzing::SettableClock;
 
 class BytesKeyboard : public ondrel::platform::Keyboard {
   public:
@@ -40,30 +43,6 @@ class BytesKeyboard : public ondrel::platform::Keyboard {
 
   private:
     std::deque<ondrel::platform::Key> keys_;
-};
-
-class SettableClock : public ondrel::platform::Clock {
-  public:
-    ondrel::platform::DosDate get_date() override { return date_; }
-    ondrel::platform::DosTime get_time() override { return time_; }
-    bool set_date(ondrel::platform::DosDate date) override {
-        if (!ondrel::platform::dos_date_valid(date)) {
-            return false;
-        }
-        date_ = date;
-        return true;
-    }
-    bool set_time(ondrel::platform::DosTime time) override {
-        if (!ondrel::platform::dos_time_valid(time)) {
-            return false;
-        }
-        time_ = time;
-        return true;
-    }
-
-  private:
-    ondrel::platform::DosDate date_;
-    ondrel::platform::DosTime time_;
 };
 
 }  // namespace

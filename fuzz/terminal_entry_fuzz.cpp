@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.hpp"
 #include "platform/code_page_437.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/terminal/key_decoder.hpp"
@@ -32,13 +33,9 @@
 
 namespace {
 
-namespace terminal = ondrel::platform::terminal;
+using ondrel::fuzzing::check;
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+namespace terminal = ondrel::platform::terminal;
 
 class NoKeys : public ondrel::platform::Keyboard {
   public:
