@@ -641,17 +641,11 @@ DosResult<DiskFree> DosFileSystem::free_space(std::uint8_t drive) const {
 }
 
 DosResult<DosAttribute> DosFileSystem::get_attribute(const std::string& path) {
-    DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::attributes);
+    DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::attributes);
     if (!resolved) {
         return resolved.error();
     }
     ResolvedPath& where = *resolved;
-    if (!where.has_last) {
-        return DosError::path_not_found;
-    }
-    if (where.last.status != ComponentStatus::name) {
-        return DosError::file_not_found;
-    }
     if (where.device) {
         return DosAttribute(DosAttribute::device);
     }

@@ -56,6 +56,18 @@ DosResult<std::string> FileSystemState::host_directory_of(
     return host;
 }
 
+DosResult<ResolvedPath> FileSystemState::resolve_file(const std::string& path,
+                                                      DosFunction function) {
+    DosResult<ResolvedPath> resolved = resolve(path, function);
+    if (resolved && !resolved->has_last) {
+        return DosError::path_not_found;
+    }
+    if (resolved && resolved->last.status != ComponentStatus::name) {
+        return DosError::file_not_found;
+    }
+    return resolved;
+}
+
 DosResult<ResolvedPath> FileSystemState::resolve(const std::string& path, DosFunction function) {
     ResolvedPath result;
     std::string_view rest = path;
@@ -296,17 +308,11 @@ void DosFileSystem::leave_caches_for_exit() {
 }
 
 DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) {
-    DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::open);
+    DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::open);
     if (!resolved) {
         return resolved.error();
     }
     ResolvedPath& where = *resolved;
-    if (!where.has_last) {
-        return DosError::path_not_found;
-    }
-    if (where.last.status != ComponentStatus::name) {
-        return DosError::file_not_found;  // a wildcard or no DOS name at all
-    }
     if (where.device) {
         return open_device(*state_, *where.device, mode, drive_index(where));
     }
@@ -358,17 +364,11 @@ DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) 
 }
 
 DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute attribute) {
-    DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::create);
+    DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::create);
     if (!resolved) {
         return resolved.error();
     }
     ResolvedPath& where = *resolved;
-    if (!where.has_last) {
-        return DosError::path_not_found;
-    }
-    if (where.last.status != ComponentStatus::name) {
-        return DosError::file_not_found;
-    }
     if (where.device) {
         // Creating a device opens it; nothing is emptied.
         return open_device(*state_, *where.device, AccessMode::read_write, drive_index(where));

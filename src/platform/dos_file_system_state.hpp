@@ -62,6 +62,9 @@ struct FileSystemState {
     Drive* drive(char letter);
     // Splits, normalises and resolves a DOS path; directories must exist.
     DosResult<ResolvedPath> resolve(const std::string& path, DosFunction function);
+    // The same for a path that must name one file (open, create, get attribute): a path that
+    // ends in its directory is a bad path; a wildcard or no DOS name at all is a missing file.
+    DosResult<ResolvedPath> resolve_file(const std::string& path, DosFunction function);
     // The listing of a resolved path's directory.
     DosResult<const DirectoryListing*> listing_of(const ResolvedPath& path, DosFunction function);
     // The host directory of a drive's DOS directory.
