@@ -31,6 +31,8 @@
 
 namespace {
 
+using ondrel::fuzzing::raised;
+
 using ondrel::fuzzing::check;
 
 namespace fs = std::filesystem;
@@ -91,16 +93,6 @@ Expected reference_step(const std::string& bytes, std::size_t at) {
         }
     }
     return step;
-}
-
-template <typename Action>
-int raised(Action action) {
-    try {
-        action();
-    } catch (const ondrel::runtime::FatalError& error) {
-        return error.number;
-    }
-    return 0;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 namespace {
 
 using ondrel::fuzzing::check;
+using ondrel::fuzzing::check_renderer_output;
 
 class NoKeys : public ondrel::platform::Keyboard {
   public:
@@ -42,34 +43,6 @@ class CountingObserver : public ondrel::platform::RowObserver {
     int width = 80;
     int rows = 0;
 };
-
-void check_output(std::string_view out) {
-    std::size_t i = 0;
-    while (i < out.size()) {
-        const auto byte = static_cast<unsigned char>(out[i]);
-        if (byte == 0x1B) {
-            check(i + 1 < out.size() && out[i + 1] == '[');
-            std::size_t j = i + 2;
-            const bool private_mode = j < out.size() && out[j] == '?';
-            j += private_mode ? 1 : 0;
-            while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) {
-                ++j;
-            }
-            check(j < out.size());
-            check(std::string_view(private_mode ? "hl" : "HJKmrSCD").find(out[j]) !=
-                  std::string_view::npos);
-            i = j + 1;
-        } else if (byte == '\r' || byte == '\n' || byte == '\b') {
-            ++i;
-        } else {
-            check(byte >= 0x20 && byte != 0x7F);
-            const ondrel::platform::Utf8Step step = ondrel::platform::decode_utf8(out.substr(i));
-            check(step.status == ondrel::platform::Utf8Status::character && step.length > 0);
-            check(step.character >= 0x20 && !(step.character >= 0x7F && step.character < 0xA0));
-            i += step.length;
-        }
-    }
-}
 
 void check_in_screen(const ondrel::platform::CellGrid& grid) {
     const ondrel::platform::Position at = grid.cursor();
@@ -133,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     out.clear();
     renderer.render(grid, out);
-    check_output(out);
+    check_renderer_output(out);
     out.clear();
     renderer.finish(out);
-    check_output(out);
+    check_renderer_output(out);
     return 0;
 }

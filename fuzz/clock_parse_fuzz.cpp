@@ -12,10 +12,13 @@
 #include <string_view>
 
 #include "commands/clock_screen.hpp"
+#include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "runtime/fatal_error.hpp"
 
 namespace {
+
+using ondrel::fuzzing::raised;
 
 using ondrel::platform::DosDate;
 using ondrel::platform::DosTime;
@@ -149,17 +152,6 @@ class RecordingClock : public ondrel::platform::Clock {
         return true;
     }
 };
-
-// The error number raised, 0 when none.
-template <typename Action>
-int raised(Action action) {
-    try {
-        action();
-    } catch (const ondrel::runtime::FatalError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 }  // namespace
 

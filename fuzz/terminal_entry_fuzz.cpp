@@ -34,6 +34,7 @@
 namespace {
 
 using ondrel::fuzzing::check;
+using ondrel::fuzzing::check_renderer_output;
 
 namespace terminal = ondrel::platform::terminal;
 
@@ -53,39 +54,6 @@ int unknown_control(unsigned char, void*) {
 
 int unknown_string(const char*, std::size_t, void*) {
     std::abort();  // OSC and DCS strings are never sent
-}
-
-// The renderer's output, byte by byte: only its own sequences and printable glyphs.
-void check_output(std::string_view out) {
-    std::size_t i = 0;
-    while (i < out.size()) {
-        const auto byte = static_cast<unsigned char>(out[i]);
-        if (byte == 0x1B) {
-            check(i + 1 < out.size() && out[i + 1] == '[');
-            std::size_t j = i + 2;
-            const bool private_mode = j < out.size() && out[j] == '?';
-            j += private_mode ? 1 : 0;
-            while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) {
-                ++j;
-            }
-            check(j < out.size());
-            const std::string_view finals = private_mode ? "hl" : "HJKmrSCD";
-            check(finals.find(out[j]) != std::string_view::npos);
-            if (private_mode) {
-                const std::string_view mode = out.substr(i + 3, j - i - 3);
-                check(mode == "7" || mode == "25");
-            }
-            i = j + 1;
-        } else if (byte == '\r' || byte == '\n' || byte == '\b') {
-            ++i;
-        } else {
-            check(byte >= 0x20 && byte != 0x7F);
-            const ondrel::platform::Utf8Step step = ondrel::platform::decode_utf8(out.substr(i));
-            check(step.status == ondrel::platform::Utf8Status::character && step.length > 0);
-            check(step.character >= 0x20 && !(step.character >= 0x7F && step.character < 0xA0));
-            i += step.length;
-        }
-    }
 }
 
 class Emulated {
@@ -163,7 +131,7 @@ struct Session {
     void render() {
         std::string out;
         renderer.render(video.grid(), out);
-        check_output(out);
+        check_renderer_output(out);
         emulated.feed(out);
         const ondrel::platform::CellGrid& grid = video.grid();
         const int visible_rows = rows_ < grid.height() ? rows_ : grid.height();
@@ -245,6 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.render();
     std::string out;
     session.renderer.finish(out);
-    check_output(out);
+    check_renderer_output(out);
     return 0;
 }
