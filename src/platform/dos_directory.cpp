@@ -111,13 +111,134 @@ class ClaimedNames {
     std::size_t count_ = 0;
 };
 
-struct HostName {
-    std::string name;
-    bool is_directory = false;
-    std::string link_target;
-    AliasBasis basis;
-    std::string dos_name;  // empty until assigned
+// Sorts entry indices by their host names, as the names compare byte by byte: by eight bytes
+// at a time, a run that agrees on them by the next eight, so that names which begin alike
+// (thousands of "quarterly report N" say) are never compared whole.
+void sort_by_host_name(std::vector<std::uint32_t>& indices,
+                       const std::vector<DirectoryEntry>& entries) {
+    struct Key {
+        std::uint64_t chunk = 0;
+        std::uint32_t index = 0;
+    };
+    struct Run {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::size_t depth = 0;
+    };
+    std::vector<Key> keys(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        keys[i].index = indices[i];
+    }
+    std::vector<Run> runs{{0, keys.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            const std::string& name = entries[keys[i].index].host_name;
+            std::uint64_t chunk = 0;
+            for (std::size_t b = run.depth; b < run.depth + 8; ++b) {
+                chunk = (chunk << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
+            }
+            keys[i].chunk = chunk;
+        }
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.first),
+                  keys.begin() + static_cast<std::ptrdiff_t>(run.last),
+                  [](const Key& a, const Key& b) { return a.chunk < b.chunk; });
+        // Names agree on a chunk only when none of them ended inside it (a name holds no
+        // zero byte), so a run of them goes on to the next eight bytes.
+        for (std::size_t i = run.first; i < run.last;) {
+            std::size_t j = i + 1;
+            while (j < run.last && keys[j].chunk == keys[i].chunk) {
+                ++j;
+            }
+            if (j - i > 1 && (keys[i].chunk & 0xFFU) != 0) {
+                runs.push_back({i, j, run.depth + 8});
+            }
+            i = j;
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        indices[i] = keys[i].index;
+    }
+}
+
+struct DosNames {
+    std::vector<std::string> names;       // per entry; empty when no name was left
+    std::vector<std::uint8_t> new_alias;  // per entry: an alias issued by this read
 };
+
+// The DOS names of freshly read entries. Host names that are exactly a DOS name's spelling
+// take it (no two can want the same one); then other valid DOS names (lower or mixed case)
+// in host-name order, so that of two case twins the first keeps the name; then the aliases
+// issued before, while no real name has taken them; then new aliases in host-name order.
+DosNames assign_dos_names(const std::vector<DirectoryEntry>& entries,
+                          const std::unordered_map<std::string, std::string>& alias_of_host,
+                          const std::unordered_map<std::string, std::string>& host_of_alias,
+                          std::unordered_map<std::string, unsigned>& next_number) {
+    const std::size_t count = entries.size();
+    DosNames result;
+    result.names.resize(count);
+    result.new_alias.assign(count, 0);
+    // Views of the names in result.names, which stay where they are.
+    ClaimedNames claimed(count);
+    auto claim = [&](std::uint32_t i, std::string name) {
+        result.names[i] = std::move(name);
+        if (claimed.insert(result.names[i])) {
+            return true;
+        }
+        result.names[i].clear();
+        return false;
+    };
+    // The bases of the entries that did not take their own spelling.
+    std::vector<AliasBasis> bases;
+    std::vector<std::uint32_t> basis_of(count, 0);
+    std::vector<std::uint32_t> other_case;
+    std::vector<std::uint32_t> unnamed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        AliasBasis basis = alias_basis(entries[i].host_name);
+        if (!basis.needs_tail) {
+            std::string name = basis_name(basis);
+            if (dos_name_to_host(name) == entries[i].host_name && claim(i, std::move(name))) {
+                continue;
+            }
+        }
+        basis_of[i] = static_cast<std::uint32_t>(bases.size());
+        (basis.needs_tail ? unnamed : other_case).push_back(i);
+        bases.push_back(std::move(basis));
+    }
+    sort_by_host_name(other_case, entries);
+    for (std::uint32_t i : other_case) {
+        if (!claim(i, basis_name(bases[basis_of[i]]))) {
+            unnamed.push_back(i);
+        }
+    }
+    if (!alias_of_host.empty()) {
+        std::erase_if(unnamed, [&](std::uint32_t i) {
+            auto issued = alias_of_host.find(entries[i].host_name);
+            return issued != alias_of_host.end() && claim(i, issued->second);
+        });
+    }
+    sort_by_host_name(unnamed, entries);
+    for (std::uint32_t i : unnamed) {
+        const AliasBasis& basis = bases[basis_of[i]];
+        // Names whose aliases begin alike share one counter.
+        unsigned& number = next_number[alias_with_tail(basis, 1)];
+        for (number = std::max(number, 1U); number < 10000000U; ++number) {
+            std::string alias = alias_with_tail(basis, number);
+            if (!host_of_alias.empty()) {
+                auto owner = host_of_alias.find(alias);
+                if (owner != host_of_alias.end() && owner->second != entries[i].host_name) {
+                    continue;  // promised to another host name
+                }
+            }
+            if (claim(i, std::move(alias))) {
+                result.new_alias[i] = 1;
+                break;
+            }
+        }
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -155,9 +276,132 @@ bool DirectoryListing::Identity::operator==(const Identity& other) const {
            same_time(changed, other.changed);
 }
 
+DirectoryListing::FormKey DirectoryListing::key_of(std::string_view dos_name) {
+    const std::string form = dos_directory_form(dos_name);
+    FormKey key;
+    for (std::size_t b = 0; b < 11; ++b) {
+        const auto byte = static_cast<std::uint8_t>(form[b]);
+        if (b < 8) {
+            key.head = (key.head << 8) | byte;
+        } else {
+            key.tail = (key.tail << 8) | byte;
+        }
+    }
+    return key;
+}
+
+std::array<char, 11> DirectoryListing::form_of(FormKey key) {
+    std::array<char, 11> form{};
+    for (std::size_t b = 0; b < 8; ++b) {
+        form[b] = static_cast<char>((key.head >> (8 * (7 - b))) & 0xFFU);
+    }
+    for (std::size_t b = 0; b < 3; ++b) {
+        form[8 + b] = static_cast<char>((key.tail >> (8 * (2 - b))) & 0xFFU);
+    }
+    return form;
+}
+
+std::size_t DirectoryListing::slot_of(FormKey key) const {
+    auto it = std::lower_bound(order_.begin(), order_.end(), key,
+                               [](const Slot& slot, FormKey wanted) { return slot.key < wanted; });
+    return it != order_.end() && it->key == key ? static_cast<std::size_t>(it - order_.begin())
+                                                : no_slot;
+}
+
 const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
-    auto it = entries_.find(dos_directory_form(dos_name));
-    return it == entries_.end() ? nullptr : &it->second;
+    const FormKey key = key_of(dos_name);
+    if (std::size_t slot = slot_of(key); slot != no_slot) {
+        const std::uint32_t index = order_[slot].entry;
+        return index == removed ? nullptr : &entries_[index];
+    }
+    auto added = added_.find(key);
+    return added == added_.end() ? nullptr : &entries_[added->second];
+}
+
+void DirectoryListing::settle_alias(std::uint32_t index) {
+    if (alias_pending_[index] == 0) {
+        return;
+    }
+    alias_pending_[index] = 0;
+    const DirectoryEntry& entry = entries_[index];
+    host_of_alias_.insert_or_assign(entry.dos_name, entry.host_name);
+    alias_of_host_.insert_or_assign(entry.host_name, entry.dos_name);
+}
+
+void DirectoryListing::settle_aliases() {
+    for (std::uint32_t i = 0; i < alias_pending_.size(); ++i) {
+        settle_alias(i);
+    }
+}
+
+void DirectoryListing::add(DirectoryEntry entry) {
+    const FormKey key = key_of(entry.dos_name);
+    auto index = static_cast<std::uint32_t>(entries_.size());
+    // A name there already is replaced; one removed before takes its old slot back.
+    std::uint32_t* place = nullptr;
+    if (std::size_t slot = slot_of(key); slot != no_slot) {
+        place = &order_[slot].entry;
+    } else if (auto added = added_.find(key); added != added_.end()) {
+        place = &added->second;
+    }
+    if (place != nullptr && *place != removed) {
+        settle_alias(*place);
+        entries_[*place] = std::move(entry);
+        return;
+    }
+    entries_.push_back(std::move(entry));
+    alias_pending_.push_back(0);
+    if (place != nullptr) {
+        *place = index;  // the slot is in use again
+    } else {
+        added_.emplace(key, index);
+    }
+    compact_if_worth_it();
+}
+
+void DirectoryListing::remove(std::string_view dos_name) {
+    const FormKey key = key_of(dos_name);
+    std::uint32_t index = removed;
+    if (std::size_t slot = slot_of(key); slot != no_slot) {
+        index = order_[slot].entry;
+        order_[slot].entry = removed;
+    } else if (auto added = added_.find(key); added != added_.end()) {
+        index = added->second;
+        added_.erase(added);
+    }
+    if (index == removed) {
+        return;
+    }
+    settle_alias(index);  // an alias stays promised to its host name
+    entries_[index] = DirectoryEntry{};
+    ++unused_entries_;
+    compact_if_worth_it();
+}
+
+void DirectoryListing::compact_if_worth_it() {
+    // Each compaction follows at least half as many changes as it moves entries, so a run of
+    // changes stays linear.
+    const std::size_t changes = unused_entries_ + added_.size();
+    if (changes < 64 || changes * 2 < entries_.size()) {
+        return;
+    }
+    std::vector<DirectoryEntry> entries;
+    std::vector<std::uint8_t> pending;
+    std::vector<Slot> order;
+    const std::size_t live = entries_.size() - unused_entries_;
+    entries.reserve(live);
+    pending.reserve(live);
+    order.reserve(live);
+    for_each_index([&](FormKey key, std::uint32_t index) {
+        order.push_back({key, static_cast<std::uint32_t>(entries.size())});
+        entries.push_back(std::move(entries_[index]));
+        pending.push_back(alias_pending_[index]);
+    });
+    entries_ = std::move(entries);
+    alias_pending_ = std::move(pending);
+    order_ = std::move(order);
+    added_.clear();
+    unused_entries_ = 0;
 }
 
 const DirectoryListing* DirectoryCache::listing(const std::string& host_directory,
@@ -231,19 +475,19 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
         void operator()(DIR* open) const { ::closedir(open); }
     };
     std::unique_ptr<DIR, CloseDirectory> open_directory(dir);
-    std::vector<HostName> names;
-    names.reserve(expected_entries);
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
+    std::vector<DirectoryEntry> entries;
+    entries.reserve(expected_entries);
+    while (dirent* found = ::readdir(dir)) {
+        std::string_view name = found->d_name;
         if (name == "." || name == "..") {
             continue;
         }
-        HostName host;
-        host.name = std::string(name);
-        unsigned char type = entry->d_type;
+        DirectoryEntry entry;
+        entry.host_name = std::string(name);
+        unsigned char type = found->d_type;
         if (type == DT_UNKNOWN) {
             struct stat info {};
-            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;  // gone already
             }
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
@@ -251,188 +495,91 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
         if (type == DT_LNK) {
             // A link is followed only when it stays inside the drive; others do not exist
             // for DOS, so no path can leave the mapped directories through them.
-            if (!resolve_link(join_host_path(host_directory, name), drive_root, host.link_target,
-                              host.is_directory)) {
+            if (!resolve_link(join_host_path(host_directory, name), drive_root, entry.link_target,
+                              entry.is_directory)) {
                 continue;
             }
         } else {
-            host.is_directory = type == DT_DIR;
+            entry.is_directory = type == DT_DIR;
         }
-        names.push_back(std::move(host));
+        entries.push_back(std::move(entry));
     }
 
-    // The facts of the entries (links excepted) are read on other threads meanwhile; they
-    // touch nothing but the host names and their own slots until finish().
-    const bool describing = describe != EntryDetail::none && names.size() >= describe_at_least;
-    std::vector<HostEntryFacts> facts(describing ? names.size() : 0);
+    // The facts of the entries (links excepted) are read on other threads meanwhile, into
+    // slots of their own; the entries themselves are only read until finish().
+    const bool describing = describe != EntryDetail::none && entries.size() >= describe_at_least;
+    std::vector<HostEntryFacts> facts(describing ? entries.size() : 0);
     std::vector<std::uint8_t> found(facts.size(), 0);
     std::optional<BackgroundRuns> readers;
     if (describing) {
-        readers.emplace(
-            names.size(), entries_per_reader, most_readers,
-            [&](std::size_t first, std::size_t last) {
-                int own = last - first < names.size() ? reopen_directory(host_directory, fd) : -1;
-                int at = own >= 0 ? own : fd;
-                for (std::size_t i = first; i < last; ++i) {
-                    if (!names[i].link_target.empty()) {
-                        continue;
-                    }
-                    bool present = false;
-                    if (describe == EntryDetail::full) {
-                        present =
-                            read_host_entry_facts(at, host_directory, names[i].name, facts[i]);
-                    } else {
-                        // The kind is known from the directory itself.
-                        facts[i].is_directory = names[i].is_directory;
-                        present = read_host_entry_stored(at, host_directory, names[i].name,
-                                                         facts[i].stored);
-                    }
-                    found[i] = present ? 1 : 0;
-                }
-                if (own >= 0) {
-                    ::close(own);
-                }
-            });
+        readers.emplace(entries.size(), entries_per_reader, most_readers,
+                        [&](std::size_t first, std::size_t last) {
+                            int own = reopen_directory(host_directory, fd);
+                            int at = own >= 0 ? own : fd;
+                            for (std::size_t i = first; i < last; ++i) {
+                                const DirectoryEntry& entry = entries[i];
+                                if (!entry.link_target.empty()) {
+                                    continue;
+                                }
+                                bool present = false;
+                                if (describe == EntryDetail::full) {
+                                    present = read_host_entry_facts(at, host_directory,
+                                                                    entry.host_name, facts[i]);
+                                } else {
+                                    // The kind is known from the directory itself.
+                                    facts[i].is_directory = entry.is_directory;
+                                    present = read_host_entry_stored(
+                                        at, host_directory, entry.host_name, facts[i].stored);
+                                }
+                                found[i] = present ? 1 : 0;
+                            }
+                            if (own >= 0) {
+                                ::close(own);
+                            }
+                        });
     }
 
-    // Sorting first makes the names independent of the host's readdir order. What moves
-    // while it is sorted is an index with the name's first eight bytes as one number (zeros
-    // after a shorter name, which sorts first as it should); only names that begin alike
-    // are compared in full.
-    struct NameKey {
-        std::uint64_t head = 0;
-        std::uint32_t index = 0;
-    };
-    std::vector<NameKey> keys(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i].name;
-        std::uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b) {
-            head = (head << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
-        }
-        keys[i] = {head, static_cast<std::uint32_t>(i)};
-    }
-    std::sort(keys.begin(), keys.end(), [&names](const NameKey& a, const NameKey& b) {
-        return a.head != b.head ? a.head < b.head : names[a.index].name < names[b.index].name;
-    });
-    std::vector<std::uint32_t> sorted(names.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        sorted[i] = keys[i].index;
-    }
-    for (HostName& host : names) {
-        host.basis = alias_basis(host.name);
-    }
-    // The DOS names taken so far: views of the dos_name of their entries in names, which
-    // stays where it is until the listing is built.
-    ClaimedNames claimed(names.size());
-    auto claim = [&claimed](HostName& host, std::string name) {
-        host.dos_name = std::move(name);
-        if (claimed.insert(host.dos_name)) {
-            return true;
-        }
-        host.dos_name.clear();
-        return false;
-    };
-    // Host names that are exactly a DOS name's spelling first, then other DOS names (lower
-    // or mixed case); the later of two case twins is left for an alias.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::uint32_t i : sorted) {
-            HostName& host = names[i];
-            if (host.basis.needs_tail || !host.dos_name.empty()) {
-                continue;
-            }
-            std::string name = basis_name(host.basis);
-            if (pass == 0 && dos_name_to_host(name) != host.name) {
-                continue;
-            }
-            claim(host, std::move(name));
-        }
-    }
-    // Aliases issued by the read before go where they can be looked up.
-    for (auto& [host_name, alias] : listing.new_aliases_) {
-        listing.host_of_alias_.insert_or_assign(alias, host_name);
-        listing.alias_of_host_.insert_or_assign(std::move(host_name), std::move(alias));
-    }
-    listing.new_aliases_.clear();
-    // Aliases issued before keep their names while no real name has taken them.
-    for (std::uint32_t i : sorted) {
-        HostName& host = names[i];
-        if (!host.dos_name.empty() || listing.alias_of_host_.empty()) {
-            continue;
-        }
-        auto issued = listing.alias_of_host_.find(host.name);
-        if (issued != listing.alias_of_host_.end()) {
-            claim(host, issued->second);
-        }
-    }
-    for (std::uint32_t i : sorted) {
-        HostName& host = names[i];
-        if (!host.dos_name.empty()) {
-            continue;
-        }
-        // Names whose aliases begin alike share one counter.
-        std::string key = alias_with_tail(host.basis, 1);
-        unsigned& number = listing.next_number_[key];
-        for (number = std::max(number, 1U); number < 10000000U; ++number) {
-            std::string alias = alias_with_tail(host.basis, number);
-            auto owner = listing.host_of_alias_.find(alias);
-            if (owner != listing.host_of_alias_.end() && owner->second != host.name) {
-                continue;  // promised to another host name
-            }
-            if (claim(host, std::move(alias))) {
-                listing.new_aliases_.emplace_back(host.name, host.dos_name);
-                break;
-            }
-        }
-    }
+    // The aliases the read before issued are looked up now.
+    listing.settle_aliases();
+    DosNames assigned = assign_dos_names(entries, listing.alias_of_host_, listing.host_of_alias_,
+                                         listing.next_number_);
+    std::vector<std::string>& names = assigned.names;
 
     if (readers) {
-        readers->finish();  // before the host names move into the listing
+        readers->finish();  // before the entries move
     }
-    // The entries go into the map in its own order, each at its end.
-    // They are put in order by their 11-byte forms packed into two numbers, which compare
-    // as the forms do (byte by byte, unsigned).
-    struct FormKey {
-        std::uint64_t head = 0;  // bytes 0-7
-        std::uint32_t tail = 0;  // bytes 8-10
-        std::uint32_t index = 0;
-    };
-    std::vector<std::string> forms(names.size());
-    std::vector<FormKey> order;
-    order.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!names[i].dos_name.empty()) {  // else no alias was left (ten million similar names)
-            forms[i] = dos_directory_form(names[i].dos_name);
-            FormKey key;
-            for (std::size_t b = 0; b < 11; ++b) {
-                const auto byte = static_cast<std::uint8_t>(forms[i][b]);
-                if (b < 8) {
-                    key.head = (key.head << 8) | byte;
-                } else {
-                    key.tail = (key.tail << 8) | byte;
-                }
-            }
-            key.index = static_cast<std::uint32_t>(i);
-            order.push_back(key);
-        }
-    }
-    std::sort(order.begin(), order.end(), [](const FormKey& a, const FormKey& b) {
-        return a.head != b.head   ? a.head < b.head
-               : a.tail != b.tail ? a.tail < b.tail
-                                  : a.index < b.index;
-    });
-    listing.entries_.clear();
-    for (const FormKey& key : order) {
-        const std::uint32_t i = key.index;
-        HostName& host = names[i];
-        auto added = listing.entries_.emplace_hint(
-            listing.entries_.end(), std::move(forms[i]),
-            DirectoryEntry{std::move(host.name), std::move(host.dos_name), host.is_directory,
-                           std::move(host.link_target), std::nullopt});
+    // The entries are put in order by their packed directory forms.
+    std::vector<DirectoryListing::Slot> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         if (describing && found[i] != 0) {
-            added->second.facts = facts[i];
+            entries[i].facts = facts[i];
+        }
+        if (!names[i].empty()) {  // else no alias was left (ten million similar names)
+            entries[i].dos_name = std::move(names[i]);
+            order.push_back(
+                {DirectoryListing::key_of(entries[i].dos_name), static_cast<std::uint32_t>(i)});
         }
     }
+    std::sort(order.begin(), order.end(),
+              [](const DirectoryListing::Slot& a, const DirectoryListing::Slot& b) {
+                  return a.key != b.key ? a.key < b.key : a.entry < b.entry;
+              });
+    // Two DOS names with one form cannot arise; should they, the first stands.
+    order.erase(std::unique(order.begin(), order.end(),
+                            [](const DirectoryListing::Slot& a, const DirectoryListing::Slot& b) {
+                                return a.key == b.key;
+                            }),
+                order.end());
+    listing.alias_pending_ = std::move(assigned.new_alias);
+    // The guess at the number of entries may have been far too high for a small directory.
+    if (entries.capacity() > 2 * entries.size() + 16) {
+        entries.shrink_to_fit();
+    }
+    listing.entries_ = std::move(entries);
+    listing.order_ = std::move(order);
+    listing.added_.clear();
+    listing.unused_entries_ = listing.entries_.size() - listing.order_.size();
     return describing ? describe : EntryDetail::none;
 }
 
@@ -459,8 +606,7 @@ void DirectoryCache::note_added(const std::string& host_directory, DirectoryEntr
     if (it == listings_.end()) {
         return;
     }
-    std::string form = dos_directory_form(entry.dos_name);
-    it->second.entries_.insert_or_assign(std::move(form), std::move(entry));
+    it->second.add(std::move(entry));
     remember_identity(host_directory);
 }
 
@@ -469,7 +615,7 @@ void DirectoryCache::note_removed(const std::string& host_directory, std::string
     if (it == listings_.end()) {
         return;
     }
-    it->second.entries_.erase(dos_directory_form(dos_name));
+    it->second.remove(dos_name);
     remember_identity(host_directory);
 }
 

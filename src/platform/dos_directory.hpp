@@ -1,6 +1,6 @@
 // The DOS view of host directories: every entry with the DOS name it is known by (its own
 // name when that is a valid 8.3 name, else a BASE~N.EXT alias), in DOS name order, found by
-// DOS name in constant time. Listings are cached per host directory and read again when the
+// DOS name in logarithmic time. Listings are cached per host directory and read again when the
 // directory changes on the host; this layer's own creates, deletes and renames update them in
 // place, so that a long run of deletes stays linear.
 //
@@ -18,6 +18,8 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <compare>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -62,11 +64,11 @@ std::string join_host_path(const std::string& directory, std::string_view name);
 
 class DirectoryListing {
   public:
-    // Keyed by the 11-byte directory form, so iteration is DOS name order.
-    using Entries = std::map<std::string, DirectoryEntry>;
-
     const DirectoryEntry* find(std::string_view dos_name) const;
-    const Entries& entries() const { return entries_; }
+    // Calls visit(form, entry) for every entry in DOS name order, form being the entry's
+    // 11-byte directory form.
+    template <typename Visit>
+    void for_each(Visit&& visit) const;
     // The directory was read by the latest listing() call, asked to describe the entries:
     // their facts are as fresh as the listing itself, as far as that call asked.
     EntryDetail fresh_detail() const { return fresh_detail_; }
@@ -81,20 +83,79 @@ class DirectoryListing {
         timespec changed{};
         bool operator==(const Identity& other) const;
     };
+    // The 11-byte directory form packed into two numbers that compare as the form does.
+    struct FormKey {
+        std::uint64_t head = 0;  // bytes 0-7
+        std::uint32_t tail = 0;  // bytes 8-10
+        auto operator<=>(const FormKey&) const = default;
+    };
+    static FormKey key_of(std::string_view dos_name);
+    static std::array<char, 11> form_of(FormKey key);
+    static constexpr std::uint32_t removed = 0xFFFFFFFFU;
+    struct Slot {
+        FormKey key;
+        std::uint32_t entry = removed;  // index in entries_
+    };
 
-    Entries entries_;
+    // Calls visit(key, index) for the live entries in key order: the sorted slots merged
+    // with those added since.
+    template <typename Visit>
+    void for_each_index(Visit&& visit) const;
+    // The position of the key's slot in order_, or no_slot.
+    static constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
+    std::size_t slot_of(FormKey key) const;
+    void add(DirectoryEntry entry);
+    void remove(std::string_view dos_name);
+    // Puts the entries added since the read among the others and drops the removed ones.
+    void compact_if_worth_it();
+    // The aliases this listing issued go where the next read looks them up.
+    void settle_alias(std::uint32_t index);
+    void settle_aliases();
+
+    // The entries in no particular order; one removed is left empty until compacted.
+    std::vector<DirectoryEntry> entries_;
+    // Per entry: its alias was issued by the latest read and is not yet in the two maps.
+    std::vector<std::uint8_t> alias_pending_;
+    // Sorted by key. A removed entry leaves its slot (marked removed), so a long run of
+    // deletes costs no moves; a name added again takes its old slot.
+    std::vector<Slot> order_;
+    // Entries added under keys that have no slot, by key.
+    std::map<FormKey, std::uint32_t> added_;
+    // Entries no slot leads to any more (removed, or left without a name by the read).
+    std::size_t unused_entries_ = 0;
     Identity identity_;
     std::uint64_t last_used_ = 0;
     EntryDetail fresh_detail_ = EntryDetail::none;
-    // Aliases ever issued here: host name -> alias, and alias -> host name. Those issued by
-    // the latest read wait in new_aliases_ (host name, alias) and are put in the two maps
-    // only when the directory is read again, the one time they are needed.
+    // Aliases ever issued here: host name -> alias, and alias -> host name (once settled).
     std::unordered_map<std::string, std::string> alias_of_host_;
     std::unordered_map<std::string, std::string> host_of_alias_;
-    std::vector<std::pair<std::string, std::string>> new_aliases_;
     // Next number to try per alias base, so that thousands of similar names stay linear.
     std::unordered_map<std::string, unsigned> next_number_;
 };
+
+template <typename Visit>
+void DirectoryListing::for_each_index(Visit&& visit) const {
+    auto added = added_.begin();
+    for (const Slot& slot : order_) {
+        for (; added != added_.end() && added->first < slot.key; ++added) {
+            visit(added->first, added->second);
+        }
+        if (slot.entry != removed) {
+            visit(slot.key, slot.entry);
+        }
+    }
+    for (; added != added_.end(); ++added) {
+        visit(added->first, added->second);
+    }
+}
+
+template <typename Visit>
+void DirectoryListing::for_each(Visit&& visit) const {
+    for_each_index([&](FormKey key, std::uint32_t index) {
+        const std::array<char, 11> form = form_of(key);
+        visit(std::string_view(form.data(), form.size()), entries_[index]);
+    });
+}
 
 class DirectoryCache {
   public:

@@ -380,14 +380,14 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
     const int directory_fd = file_system.cache.directory_fd(where.host_directory);
     // A snapshot: entries that vanish later are simply not there when they are used.
     std::vector<const DirectoryEntry*> candidates;
-    for (const auto& [form, directory_entry] : listing->entries()) {
+    listing->for_each([&](std::string_view form, const DirectoryEntry& directory_entry) {
         // Directories are known from the listing, so a search for files alone skips them
         // without asking the host.
         if (template_matches(template_form, form) &&
             (!directory_entry.is_directory || (attribute_mask & DosAttribute::directory) != 0)) {
             candidates.push_back(&directory_entry);
         }
-    }
+    });
     std::vector<FindEntry> described(candidates.size());
     std::vector<std::uint8_t> present(candidates.size(), 0);
     // The entries of a large directory are described on a few threads, each on its own run
@@ -396,7 +396,7 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
     BackgroundRuns(candidates.size(), facts_fresh ? 0 : entries_per_thread,
                    facts_fresh ? 1 : most_description_threads,
                    [&](std::size_t first, std::size_t last) {
-                       int own = last - first < candidates.size()
+                       int own = !facts_fresh && last - first < candidates.size()
                                      ? reopen_directory(where.host_directory, directory_fd)
                                      : -1;
                        describe_range(own >= 0 ? own : directory_fd, where.host_directory, detail,

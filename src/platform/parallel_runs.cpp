@@ -8,6 +8,13 @@
 
 namespace ondrel::platform {
 
+namespace {
+
+// Small enough that the threads end together, large enough that taking one costs nothing.
+constexpr std::size_t piece_size = 256;
+
+}  // namespace
+
 std::size_t usable_processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -17,29 +24,20 @@ std::size_t usable_processors() {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-BackgroundRuns::BackgroundRuns(std::size_t count, std::size_t per_run, std::size_t most_runs,
+BackgroundRuns::BackgroundRuns(std::size_t count, std::size_t per_thread, std::size_t most_threads,
                                Work work)
     : count_(count),
-      runs_(std::max<std::size_t>(
-          1, std::min({most_runs, usable_processors(), per_run == 0 ? count : count / per_run}))),
+      pieces_((count + piece_size - 1) / piece_size),
       work_(std::move(work)),
-      done_(runs_, 0) {
-    if (runs_ == 1) {
-        return;  // finish() does it all
-    }
-    threads_.reserve(runs_);
-    for (std::size_t run = 0; run < runs_; ++run) {
+      failed_(new std::atomic<bool>[pieces_] {}) {
+    const std::size_t wanted =
+        std::min({most_threads, usable_processors() - 1, per_thread == 0 ? 0 : count / per_thread});
+    threads_.reserve(wanted);
+    for (std::size_t i = 0; i < wanted; ++i) {
         try {
-            threads_.emplace_back([this, run] {
-                try {
-                    work_(bound(run), bound(run + 1));
-                    done_[run] = 1;
-                } catch (...) {
-                    // done_ stays 0: finish() does the run again
-                }
-            });
+            threads_.emplace_back([this] { take_pieces(); });
         } catch (...) {
-            break;  // no more threads: finish() does the rest
+            break;  // no more threads: the caller takes the rest
         }
     }
 }
@@ -48,7 +46,25 @@ BackgroundRuns::~BackgroundRuns() {
     try {
         finish();
     } catch (...) {
-        // A run that fails again on the calling thread while it unwinds is given up.
+        // A piece that fails again on the calling thread while it unwinds is given up.
+    }
+}
+
+std::size_t BackgroundRuns::piece_end(std::size_t piece) const {
+    return std::min(count_, (piece + 1) * piece_size);
+}
+
+void BackgroundRuns::take_pieces() {
+    for (;;) {
+        const std::size_t piece = next_piece_.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= pieces_) {
+            return;
+        }
+        try {
+            work_(piece * piece_size, piece_end(piece));
+        } catch (...) {
+            failed_[piece].store(true, std::memory_order_relaxed);
+        }
     }
 }
 
@@ -57,12 +73,14 @@ void BackgroundRuns::finish() {
         return;
     }
     finished_ = true;
+    take_pieces();
     for (std::thread& thread : threads_) {
         thread.join();
     }
-    for (std::size_t run = 0; run < runs_; ++run) {
-        if (done_[run] == 0) {
-            work_(bound(run), bound(run + 1));
+    // The joins ordered the helpers' marks before these reads.
+    for (std::size_t piece = 0; piece < pieces_; ++piece) {
+        if (failed_[piece].load(std::memory_order_relaxed)) {
+            work_(piece * piece_size, piece_end(piece));
         }
     }
 }

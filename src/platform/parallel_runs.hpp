@@ -1,9 +1,11 @@
-// Work on many independent items (the entries of a large directory) split into a few runs,
-// each on its own thread. No more threads than the process has processors to run on.
+// Work on many independent items (the entries of a large directory) shared by a few threads
+// and the caller. No more threads than the process has processors to run on.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -13,14 +15,15 @@ namespace ondrel::platform {
 // container's CPU set).
 std::size_t usable_processors();
 
-// Runs work(first, last) over [0, count) in up to most_runs runs of at least per_run items on
-// threads of their own, started at once; finish() (or the destructor) waits for them. A run
-// whose thread could not start, or that failed there, is done by finish() on its caller's
-// thread. With a single run, finish() does it all there.
+// Runs work(first, last) over [0, count) in pieces of a few hundred items. Helper threads
+// start at once, at most most_threads of them and one per per_thread items, leaving one
+// processor to the caller; finish() (or the destructor) has the caller take pieces too until
+// none is left, then waits for the helpers. A piece that failed on a helper is done again by
+// finish() on the caller's thread, where a second failure is thrown.
 class BackgroundRuns {
   public:
     using Work = std::function<void(std::size_t first, std::size_t last)>;
-    BackgroundRuns(std::size_t count, std::size_t per_run, std::size_t most_runs, Work work);
+    BackgroundRuns(std::size_t count, std::size_t per_thread, std::size_t most_threads, Work work);
     ~BackgroundRuns();
     BackgroundRuns(const BackgroundRuns&) = delete;
     BackgroundRuns& operator=(const BackgroundRuns&) = delete;
@@ -28,13 +31,16 @@ class BackgroundRuns {
     void finish();
 
   private:
-    std::size_t bound(std::size_t run) const { return count_ * run / runs_; }
+    // Takes pieces until none is left; one that fails is marked for finish().
+    void take_pieces();
+    std::size_t piece_end(std::size_t piece) const;
 
     std::size_t count_;
-    std::size_t runs_;
+    std::size_t pieces_;
     Work work_;
+    std::atomic<std::size_t> next_piece_{0};
+    std::unique_ptr<std::atomic<bool>[]> failed_;
     std::vector<std::thread> threads_;
-    std::vector<unsigned char> done_;
     bool finished_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,60 @@ TEST(DosDirectory, EntriesThatVanishAfterFindFirstAreNotFound) {
     }
     EXPECT_EQ(failures, (std::vector<std::string>{"B.TXT 2"}));
     EXPECT_TRUE(std::filesystem::is_empty(drive.directory.path()));
+}
+
+// Our own creates, deletes and renames change a cached listing in place: hundreds of them,
+// in no particular order and with names coming back, leave it in DOS name order with every
+// name leading to its own file, as a fresh read of the directory shows it.
+TEST(DosDirectory, OwnChangesKeepTheListingInOrder) {
+    TestDrive drive;
+    drive.directory.write_file("kept.txt", "kept");
+    std::set<std::string> model = {"KEPT.TXT"};
+    auto create = [&](const std::string& name) {
+        DosResult<Handle> handle = drive.dos->create(name, DosAttribute(0));
+        ASSERT_TRUE(handle) << name;
+        ASSERT_TRUE(drive.dos->write(
+            *handle, std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size())));
+        ASSERT_TRUE(drive.dos->close(*handle));
+        model.insert(name);
+    };
+    auto listed_as_modelled = [&] {
+        std::vector<std::string> names = find_names(*drive.dos, "*.*");
+        EXPECT_EQ(names, std::vector<std::string>(model.begin(), model.end()));
+        for (const std::string& name : model) {
+            EXPECT_EQ(contents(*drive.dos, name), name == "KEPT.TXT" ? "kept" : name) << name;
+        }
+    };
+    ASSERT_EQ(find_names(*drive.dos, "*.*").size(), 1U);  // the listing is cached from here
+    // A stride through the numbers puts the names in no order.
+    auto name_of = [](int i) { return "N" + std::to_string((i * 37) % 300) + ".DAT"; };
+    for (int i = 0; i < 300; ++i) {
+        create(name_of(i));
+    }
+    listed_as_modelled();
+    for (int i = 0; i < 300; i += 2) {
+        ASSERT_TRUE(drive.dos->remove(name_of(i)));
+        model.erase(name_of(i));
+    }
+    listed_as_modelled();
+    for (int i = 0; i < 300; i += 4) {
+        create(name_of(i));  // back under a name removed before
+    }
+    for (int i = 1; i < 300; i += 6) {
+        const std::string to = "R" + std::to_string(i) + ".DAT";
+        ASSERT_TRUE(drive.dos->rename(name_of(i), to));
+        model.erase(name_of(i));
+        model.insert(to);
+        // The file's contents came along under its new name.
+        EXPECT_EQ(contents(*drive.dos, to), name_of(i));
+        model.erase(to);
+        ASSERT_TRUE(drive.dos->remove(to));
+    }
+    listed_as_modelled();
+    EXPECT_EQ(drive.dos->remove("N1.DAT").error(), DosError::file_not_found);
+    // The host agrees: a new run reads the directory afresh and lists the same names.
+    drive.restart();
+    listed_as_modelled();
 }
 
 TEST(DosDirectory, DeleteAnswersWithDosErrors) {
