@@ -24,6 +24,23 @@ std::size_t usable_processors() {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+// The helpers work while the caller goes on with its own work: they keep off the processor
+// the caller is on, so that a new thread is not left waiting behind it there.
+void keep_off_callers_processor(int caller_processor) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (caller_processor < 0 || ::sched_getaffinity(0, sizeof set, &set) != 0 ||
+        !CPU_ISSET(caller_processor, &set) || CPU_COUNT(&set) < 2) {
+        return;
+    }
+    CPU_CLR(caller_processor, &set);
+    ::sched_setaffinity(0, sizeof set, &set);  // a refusal leaves the thread where it was
+}
+
+}  // namespace
+
 BackgroundRuns::BackgroundRuns(std::size_t count, std::size_t per_thread, std::size_t most_threads,
                                Work work)
     : count_(count),
@@ -33,9 +50,13 @@ BackgroundRuns::BackgroundRuns(std::size_t count, std::size_t per_thread, std::s
     const std::size_t wanted =
         std::min({most_threads, usable_processors() - 1, per_thread == 0 ? 0 : count / per_thread});
     threads_.reserve(wanted);
+    const int caller_processor = wanted > 0 ? ::sched_getcpu() : -1;
     for (std::size_t i = 0; i < wanted; ++i) {
         try {
-            threads_.emplace_back([this] { take_pieces(); });
+            threads_.emplace_back([this, caller_processor] {
+                keep_off_callers_processor(caller_processor);
+                take_pieces();
+            });
         } catch (...) {
             break;  // no more threads: the caller takes the rest
         }
