@@ -145,13 +145,13 @@ StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_
 }
 
 StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& directory,
-                                         const std::string& name, std::uint32_t& mask) {
+                                         const char* name, std::uint32_t& mask) {
     std::array<char, 256> buffer{};
     if (directory_fd >= 0 && have_getxattrat.load(std::memory_order_relaxed)) {
         XattrArguments arguments;
         arguments.value = reinterpret_cast<std::uintptr_t>(buffer.data());
         arguments.size = static_cast<std::uint32_t>(buffer.size());
-        long length = ::syscall(getxattrat_number, directory_fd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+        long length = ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW,
                                 attribute_name, &arguments, sizeof arguments);
         if (length >= 0 || errno != ENOSYS) {
             return stored_from_value(static_cast<ssize_t>(length), buffer, mask);
@@ -163,11 +163,10 @@ StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& di
     return stored_from_value(length, buffer, mask);
 }
 
-bool read_host_entry_facts(int directory_fd, const std::string& directory, const std::string& name,
+bool read_host_entry_facts(int directory_fd, const std::string& directory, const char* name,
                            HostEntryFacts& facts) {
     struct stat info {};
-    if (::fstatat(directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISLNK(info.st_mode)) {
+    if (::fstatat(directory_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode)) {
         return false;
     }
     facts.is_directory = S_ISDIR(info.st_mode);
@@ -183,7 +182,7 @@ bool read_host_entry_facts(int directory_fd, const std::string& directory, const
     return true;
 }
 
-bool read_host_entry_stored(int directory_fd, const std::string& directory, const std::string& name,
+bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
                             std::optional<std::uint32_t>& stored) {
     std::uint32_t mask = 0;
     stored.reset();

@@ -37,7 +37,7 @@ StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_
 // The same for an entry of a directory (not following a link): relative to the directory's
 // open descriptor where the kernel has getxattrat, else by the full path.
 StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& directory,
-                                         const std::string& name, std::uint32_t& mask);
+                                         const char* name, std::uint32_t& mask);
 // What the host says about a directory entry that is no link, read relative to its open
 // directory: its kind, owner write bit, size, modification time and stored attribute.
 struct HostEntryFacts {
@@ -48,12 +48,12 @@ struct HostEntryFacts {
     std::optional<std::uint32_t> stored;
 };
 // False when the entry is gone or has become a link (which is never followed unchecked).
-bool read_host_entry_facts(int directory_fd, const std::string& directory, const std::string& name,
+bool read_host_entry_facts(int directory_fd, const std::string& directory, const char* name,
                            HostEntryFacts& facts);
 
 // The stored attribute alone of a directory entry (not following a link), for a caller that
 // knows its kind already: false when the entry is gone.
-bool read_host_entry_stored(int directory_fd, const std::string& directory, const std::string& name,
+bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
                             std::optional<std::uint32_t>& stored);
 // The same through a path, following links.
 bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored);

@@ -26,8 +26,7 @@ constexpr std::size_t cached_directory_limit = 64;
 
 // Directories this large have their entries described on other threads while they are read.
 constexpr std::size_t describe_at_least = 2048;
-constexpr std::size_t entries_per_reader = 1024;
-constexpr std::size_t most_readers = 8;
+constexpr std::size_t most_readers = 4;
 
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -109,6 +108,23 @@ class ClaimedNames {
 
     std::vector<std::string_view> slots_;
     std::size_t count_ = 0;
+};
+
+// The names of a run of entries whose facts a reader thread reads, and what it found.
+struct FactsPiece {
+    static constexpr std::size_t capacity = 256;
+    std::string names;                   // each ended by a zero byte
+    std::vector<std::uint32_t> starts;   // where each begins in names
+    std::vector<std::uint32_t> entries;  // the entry each is the name of
+    std::vector<HostEntryFacts> facts;
+    std::vector<std::uint8_t> found;  // 0: the entry was gone
+
+    void add(std::string_view name, std::uint32_t entry) {
+        starts.push_back(static_cast<std::uint32_t>(names.size()));
+        names.append(name);
+        names.push_back('\0');
+        entries.push_back(entry);
+    }
 };
 
 // Sorts entry indices by their host names, as the names compare byte by byte: by eight bytes
@@ -475,6 +491,43 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
         void operator()(DIR* open) const { ::closedir(open); }
     };
     std::unique_ptr<DIR, CloseDirectory> open_directory(dir);
+
+    // The facts of a large directory's entries (links excepted) are read on other threads
+    // while the directory is still being read and the DOS names worked out: each piece of
+    // names goes to them as soon as it is full.
+    std::vector<std::unique_ptr<FactsPiece>> pieces;
+    std::optional<StreamedRuns<FactsPiece>> readers;
+    auto read_facts = [&](FactsPiece& piece) {
+        int own = reopen_directory(host_directory, fd);
+        int at = own >= 0 ? own : fd;
+        const std::size_t count = piece.entries.size();
+        piece.facts.assign(count, HostEntryFacts{});
+        piece.found.assign(count, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            const char* name = piece.names.data() + piece.starts[k];
+            const bool present =
+                describe == EntryDetail::full
+                    ? read_host_entry_facts(at, host_directory, name, piece.facts[k])
+                    : read_host_entry_stored(at, host_directory, name, piece.facts[k].stored);
+            piece.found[k] = present ? 1 : 0;
+        }
+        if (own >= 0) {
+            ::close(own);
+        }
+    };
+    // Hands the pieces made so far to the readers (started with the first): the full ones,
+    // or all of them once the directory has been read.
+    std::size_t handed_over = 0;
+    auto hand_over = [&](bool all) {
+        if (!readers) {
+            readers.emplace(most_readers, read_facts);
+        }
+        while (handed_over < pieces.size() &&
+               (all || pieces[handed_over]->entries.size() == FactsPiece::capacity)) {
+            readers->put(*pieces[handed_over++]);
+        }
+    };
+
     std::vector<DirectoryEntry> entries;
     entries.reserve(expected_entries);
     while (dirent* found = ::readdir(dir)) {
@@ -502,41 +555,21 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
         } else {
             entry.is_directory = type == DT_DIR;
         }
+        if (describe != EntryDetail::none && entry.link_target.empty()) {
+            if (pieces.empty() || pieces.back()->entries.size() == FactsPiece::capacity) {
+                pieces.push_back(std::make_unique<FactsPiece>());
+            }
+            pieces.back()->add(name, static_cast<std::uint32_t>(entries.size()));
+            if (entries.size() + 1 >= describe_at_least &&
+                pieces.back()->entries.size() == FactsPiece::capacity) {
+                hand_over(false);
+            }
+        }
         entries.push_back(std::move(entry));
     }
-
-    // The facts of the entries (links excepted) are read on other threads meanwhile, into
-    // slots of their own; the entries themselves are only read until finish().
     const bool describing = describe != EntryDetail::none && entries.size() >= describe_at_least;
-    std::vector<HostEntryFacts> facts(describing ? entries.size() : 0);
-    std::vector<std::uint8_t> found(facts.size(), 0);
-    std::optional<BackgroundRuns> readers;
     if (describing) {
-        readers.emplace(entries.size(), entries_per_reader, most_readers,
-                        [&](std::size_t first, std::size_t last) {
-                            int own = reopen_directory(host_directory, fd);
-                            int at = own >= 0 ? own : fd;
-                            for (std::size_t i = first; i < last; ++i) {
-                                const DirectoryEntry& entry = entries[i];
-                                if (!entry.link_target.empty()) {
-                                    continue;
-                                }
-                                bool present = false;
-                                if (describe == EntryDetail::full) {
-                                    present = read_host_entry_facts(at, host_directory,
-                                                                    entry.host_name, facts[i]);
-                                } else {
-                                    // The kind is known from the directory itself.
-                                    facts[i].is_directory = entry.is_directory;
-                                    present = read_host_entry_stored(
-                                        at, host_directory, entry.host_name, facts[i].stored);
-                                }
-                                found[i] = present ? 1 : 0;
-                            }
-                            if (own >= 0) {
-                                ::close(own);
-                            }
-                        });
+        hand_over(true);
     }
 
     // The aliases the read before issued are looked up now.
@@ -546,15 +579,26 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
     std::vector<std::string>& names = assigned.names;
 
     if (readers) {
-        readers->finish();  // before the entries move
+        readers->finish();
+    }
+    for (const std::unique_ptr<FactsPiece>& piece : pieces) {
+        if (!describing) {
+            break;
+        }
+        for (std::size_t k = 0; k < piece->entries.size(); ++k) {
+            if (piece->found[k] != 0) {
+                DirectoryEntry& entry = entries[piece->entries[k]];
+                entry.facts = piece->facts[k];
+                if (describe == EntryDetail::stored_attribute) {
+                    entry.facts->is_directory = entry.is_directory;  // known from the directory
+                }
+            }
+        }
     }
     // The entries are put in order by their packed directory forms.
     std::vector<DirectoryListing::Slot> order;
     order.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (describing && found[i] != 0) {
-            entries[i].facts = facts[i];
-        }
         if (!names[i].empty()) {  // else no alias was left (ten million similar names)
             entries[i].dos_name = std::move(names[i]);
             order.push_back(

@@ -142,7 +142,8 @@ void describe_range(int directory_fd, const std::string& directory, EntryDetail 
             if (use_fresh && entry.facts) {
                 stored = entry.facts->stored;
             } else if (directory_fd >= 0 && entry.link_target.empty()) {
-                found = read_host_entry_stored(directory_fd, directory, entry.host_name, stored);
+                found = read_host_entry_stored(directory_fd, directory, entry.host_name.c_str(),
+                                               stored);
             } else {
                 found = read_host_path_stored(entry_host_path(directory, entry), stored);
             }
@@ -152,7 +153,7 @@ void describe_range(int directory_fd, const std::string& directory, EntryDetail 
         } else if (use_fresh && entry.facts) {
             entry_from_facts(*entry.facts, entry.host_name, entry.dos_name, described[i]);
         } else if (directory_fd >= 0 && entry.link_target.empty()) {
-            found = read_host_entry_facts(directory_fd, directory, entry.host_name, facts);
+            found = read_host_entry_facts(directory_fd, directory, entry.host_name.c_str(), facts);
             if (found) {
                 entry_from_facts(facts, entry.host_name, entry.dos_name, described[i]);
             }

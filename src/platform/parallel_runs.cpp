@@ -24,8 +24,6 @@ std::size_t usable_processors() {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-namespace {
-
 // The helpers work while the caller goes on with its own work: they keep off the processor
 // the caller is on, so that a new thread is not left waiting behind it there.
 void keep_off_callers_processor(int caller_processor) {
@@ -38,8 +36,6 @@ void keep_off_callers_processor(int caller_processor) {
     CPU_CLR(caller_processor, &set);
     ::sched_setaffinity(0, sizeof set, &set);  // a refusal leaves the thread where it was
 }
-
-}  // namespace
 
 BackgroundRuns::BackgroundRuns(std::size_t count, std::size_t per_thread, std::size_t most_threads,
                                Work work)

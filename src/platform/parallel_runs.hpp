@@ -2,10 +2,16 @@
 // and the caller. No more threads than the process has processors to run on.
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,6 +20,10 @@ namespace ondrel::platform {
 // The processors this process may run on (fewer than the machine's under taskset or a
 // container's CPU set).
 std::size_t usable_processors();
+
+// Puts the calling helper thread on the process's processors but caller_processor (when
+// there are others), so that it does not wait behind a caller that is busy there.
+void keep_off_callers_processor(int caller_processor);
 
 // Runs work(first, last) over [0, count) in pieces of a few hundred items. Helper threads
 // start at once, at most most_threads of them and one per per_thread items, leaving one
@@ -42,6 +52,105 @@ class BackgroundRuns {
     std::unique_ptr<std::atomic<bool>[]> failed_;
     std::vector<std::thread> threads_;
     bool finished_ = false;
+};
+
+// Pieces of work handed to helper threads as the caller makes them, so that they are worked
+// on while the caller goes on: put() hands one over (the caller keeps it and does not touch
+// it until finish()), finish() has the caller take those still waiting, waits for the
+// helpers, and does again on the caller's thread the pieces that failed on a helper (where
+// a second failure is thrown). Up to most_helpers helpers, keeping one processor for the
+// caller.
+template <typename Piece>
+class StreamedRuns {
+  public:
+    using Work = std::function<void(Piece&)>;
+    StreamedRuns(std::size_t most_helpers, Work work) : work_(std::move(work)) {
+        const std::size_t wanted = std::min(most_helpers, usable_processors() - 1);
+        const int caller_processor = wanted > 0 ? ::sched_getcpu() : -1;
+        helpers_.reserve(wanted);
+        for (std::size_t i = 0; i < wanted; ++i) {
+            try {
+                helpers_.emplace_back([this, caller_processor] {
+                    keep_off_callers_processor(caller_processor);
+                    take_pieces();
+                });
+            } catch (...) {
+                break;  // no more threads: the caller takes the rest
+            }
+        }
+    }
+    ~StreamedRuns() {
+        try {
+            finish();
+        } catch (...) {
+            // A piece that fails again on the calling thread while it unwinds is given up.
+        }
+    }
+    StreamedRuns(const StreamedRuns&) = delete;
+    StreamedRuns& operator=(const StreamedRuns&) = delete;
+
+    void put(Piece& piece) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            waiting_.push_back(&piece);
+            // Room for every piece to fail, so that noting a failure cannot fail.
+            if (failed_.capacity() < ++put_count_) {
+                failed_.reserve(2 * put_count_);
+            }
+        }
+        ready_.notify_one();
+    }
+
+    void finish() {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+        take_pieces();
+        for (std::thread& helper : helpers_) {
+            helper.join();
+        }
+        for (Piece* piece : failed_) {
+            work_(*piece);
+        }
+    }
+
+  private:
+    void take_pieces() {
+        for (;;) {
+            Piece* piece = nullptr;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                ready_.wait(hold, [this] { return closed_ || !waiting_.empty(); });
+                if (waiting_.empty()) {
+                    return;
+                }
+                piece = waiting_.front();
+                waiting_.pop_front();
+            }
+            try {
+                work_(*piece);
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(lock_);
+                failed_.push_back(piece);
+            }
+        }
+    }
+
+    Work work_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<Piece*> waiting_;
+    std::vector<Piece*> failed_;
+    std::size_t put_count_ = 0;
+    bool closed_ = false;
+    bool finished_ = false;
+    std::vector<std::thread> helpers_;
 };
 
 }  // namespace ondrel::platform

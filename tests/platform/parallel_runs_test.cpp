@@ -1,5 +1,6 @@
-// Work shared by helper threads and the caller: every item is done exactly once, a piece
-// that failed on a helper is done again by the caller, and nothing is left running.
+// Work shared by helper threads and the caller, counted out in advance or handed over as it
+// is made: every item is done exactly once, a piece that failed on a helper is done again by
+// the caller, and nothing is left running.
 #include "platform/parallel_runs.hpp"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,56 @@ TEST(BackgroundRuns, HelpersKeepOffOneProcessorForTheCaller) {
     runs.finish();
     EXPECT_GT(helped.load(), 0);
     EXPECT_EQ(wrong.load(), 0);
+}
+
+struct NumberedPiece {
+    int number = 0;
+    std::atomic<int> done{0};
+};
+
+TEST(StreamedRuns, PiecesPutWhileHelpersWorkAreEachDoneOnce) {
+    for (std::size_t helpers : {0U, 1U, 4U}) {
+        SCOPED_TRACE(helpers);
+        std::vector<std::unique_ptr<NumberedPiece>> pieces;
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> failures{0};
+        StreamedRuns<NumberedPiece> runs(helpers, [&](NumberedPiece& piece) {
+            // A few pieces fail once on a helper; the caller does them again.
+            if (std::this_thread::get_id() != caller && piece.number % 50 == 0 &&
+                failures.fetch_add(1) < 5) {
+                throw std::runtime_error("helper fails");
+            }
+            piece.done.fetch_add(1);
+        });
+        for (int i = 0; i < 400; ++i) {
+            pieces.push_back(std::make_unique<NumberedPiece>());
+            pieces.back()->number = i;
+            runs.put(*pieces.back());
+            if (i % 100 == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the caller at work
+            }
+        }
+        runs.finish();
+        for (const auto& piece : pieces) {
+            ASSERT_EQ(piece->done.load(), 1) << "piece " << piece->number;
+        }
+    }
+}
+
+TEST(StreamedRuns, AFailureOnTheCallerReachesItAfterTheHelpersAreDone) {
+    std::vector<NumberedPiece> pieces(64);
+    std::atomic<int> running{0};
+    StreamedRuns<NumberedPiece> runs(4, [&](NumberedPiece&) {
+        running.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        running.fetch_sub(1);
+        throw std::runtime_error("every piece fails");
+    });
+    for (NumberedPiece& piece : pieces) {
+        runs.put(piece);
+    }
+    EXPECT_THROW(runs.finish(), std::runtime_error);
+    EXPECT_EQ(running.load(), 0);
 }
 
 }  // namespace
