@@ -211,10 +211,16 @@ DosNames assign_dos_names(const std::vector<DirectoryEntry>& entries,
     std::vector<std::uint32_t> other_case;
     std::vector<std::uint32_t> unnamed;
     for (std::uint32_t i = 0; i < count; ++i) {
-        AliasBasis basis = alias_basis(entries[i].host_name);
+        const std::string& host_name = entries[i].host_name;
+        AliasBasis basis = alias_basis(host_name);
         if (!basis.needs_tail) {
             std::string name = basis_name(basis);
-            if (dos_name_to_host(name) == entries[i].host_name && claim(i, std::move(name))) {
+            // A name with no byte above 7Eh is its own host spelling.
+            const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+                return static_cast<std::uint8_t>(c) < 0x7F;
+            });
+            if ((plain ? name == host_name : dos_name_to_host(name) == host_name) &&
+                claim(i, std::move(name))) {
                 continue;
             }
         }
@@ -235,10 +241,18 @@ DosNames assign_dos_names(const std::vector<DirectoryEntry>& entries,
         });
     }
     sort_by_host_name(unnamed, entries);
+    // Names whose aliases begin alike share one counter; in host-name order such names
+    // mostly follow each other, so the counter of the name before is tried first.
+    std::string counter_key;
+    unsigned* counter = nullptr;
     for (std::uint32_t i : unnamed) {
         const AliasBasis& basis = bases[basis_of[i]];
-        // Names whose aliases begin alike share one counter.
-        unsigned& number = next_number[alias_with_tail(basis, 1)];
+        std::string key = alias_with_tail(basis, 1);
+        if (counter == nullptr || key != counter_key) {
+            counter = &next_number[key];
+            counter_key = std::move(key);
+        }
+        unsigned& number = *counter;
         for (number = std::max(number, 1U); number < 10000000U; ++number) {
             std::string alias = alias_with_tail(basis, number);
             if (!host_of_alias.empty()) {
@@ -578,24 +592,8 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
                                          listing.next_number_);
     std::vector<std::string>& names = assigned.names;
 
-    if (readers) {
-        readers->finish();
-    }
-    for (const std::unique_ptr<FactsPiece>& piece : pieces) {
-        if (!describing) {
-            break;
-        }
-        for (std::size_t k = 0; k < piece->entries.size(); ++k) {
-            if (piece->found[k] != 0) {
-                DirectoryEntry& entry = entries[piece->entries[k]];
-                entry.facts = piece->facts[k];
-                if (describe == EntryDetail::stored_attribute) {
-                    entry.facts->is_directory = entry.is_directory;  // known from the directory
-                }
-            }
-        }
-    }
-    // The entries are put in order by their packed directory forms.
+    // The entries are put in order by their packed directory forms (meanwhile the readers
+    // may still be at work: they touch nothing but their pieces).
     std::vector<DirectoryListing::Slot> order;
     order.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -615,6 +613,23 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
                                 return a.key == b.key;
                             }),
                 order.end());
+    if (readers) {
+        readers->finish();
+    }
+    for (const std::unique_ptr<FactsPiece>& piece : pieces) {
+        if (!describing) {
+            break;
+        }
+        for (std::size_t k = 0; k < piece->entries.size(); ++k) {
+            if (piece->found[k] != 0) {
+                DirectoryEntry& entry = entries[piece->entries[k]];
+                entry.facts = piece->facts[k];
+                if (describe == EntryDetail::stored_attribute) {
+                    entry.facts->is_directory = entry.is_directory;  // known from the directory
+                }
+            }
+        }
+    }
     listing.alias_pending_ = std::move(assigned.new_alias);
     // The guess at the number of entries may have been far too high for a small directory.
     if (entries.capacity() > 2 * entries.size() + 16) {

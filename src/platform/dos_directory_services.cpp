@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "platform/dos_attributes.hpp"
@@ -407,11 +408,22 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
                        }
                    })
         .finish();
-    state.matches.reserve(state.matches.size() + candidates.size());
+    // The matches stay where they were described, behind "." and ".." when they came.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (present[i] != 0 && attribute_mask_admits(attribute_mask, described[i].attribute)) {
-            state.matches.push_back(std::move(described[i]));
+            if (kept != i) {
+                described[kept] = std::move(described[i]);
+            }
+            ++kept;
         }
+    }
+    described.resize(kept);
+    if (state.matches.empty()) {
+        state.matches = std::move(described);
+    } else {
+        state.matches.insert(state.matches.end(), std::make_move_iterator(described.begin()),
+                             std::make_move_iterator(described.end()));
     }
     if (state.matches.empty()) {
         return DosError::no_more_files;

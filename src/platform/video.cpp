@@ -5,7 +5,14 @@
 namespace ondrel::platform {
 
 CellGrid::CellGrid(int width, int height)
-    : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+    : width_(width),
+      height_(height),
+      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      row_start_(static_cast<std::size_t>(height)) {
+    for (std::size_t r = 0; r < row_start_.size(); ++r) {
+        row_start_[r] = r * static_cast<std::size_t>(width);
+    }
+}
 
 std::span<const Cell> CellGrid::row(int row) const {
     return {cells_.data() + index(row, 1), static_cast<std::size_t>(width_)};
@@ -18,10 +25,11 @@ void CellGrid::scroll_up(int top, int bottom, std::uint8_t attribute) {
     if (observer_ != nullptr) {
         observer_->row_leaving(row(top));
     }
-    auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(top, 1));
-    auto last = cells_.begin() + static_cast<std::ptrdiff_t>(index(bottom, 1)) + width_;
-    std::move(first + width_, last, first);
-    std::fill(last - width_, last, Cell{0x20, attribute});
+    // The top row's cells become the new bottom row.
+    auto starts = row_start_.begin();
+    std::rotate(starts + (top - 1), starts + top, starts + bottom);
+    auto blank = cells_.begin() + static_cast<std::ptrdiff_t>(index(bottom, 1));
+    std::fill(blank, blank + width_, Cell{0x20, attribute});
     if (top == 1 && bottom == height_ - 1) {
         ++window_scrolls_;
     } else {

@@ -70,13 +70,14 @@ class CellGrid {
 
   private:
     std::size_t index(int row, int column) const {
-        return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
-               static_cast<std::size_t>(column - 1);
+        return row_start_[static_cast<std::size_t>(row - 1)] + static_cast<std::size_t>(column - 1);
     }
 
     int width_;
     int height_;
     std::vector<Cell> cells_;
+    // Where each row's cells begin in cells_: a scroll moves these, not the cells.
+    std::vector<std::size_t> row_start_;
     Position cursor_;
     bool cursor_visible_ = true;
     int window_scrolls_ = 0;

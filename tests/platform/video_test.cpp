@@ -28,6 +28,41 @@ TEST(CellGrid, ScrollingTheWindowKeepsTheLastRowAndCountsScrolls) {
     EXPECT_EQ(grid.take_window_scrolls(), 0);
 }
 
+// Many scrolls of windows of every size, against a plain copy of the rows moved one by one:
+// every row keeps its own cells and attributes, and the rows outside a window stay put.
+TEST(CellGrid, RepeatedScrollsOfAnyWindowMoveWholeRows) {
+    constexpr int width = 5;
+    constexpr int height = 6;
+    CellGrid grid(width, height);
+    std::vector<std::string> model(height, std::string(width, ' '));
+    auto write_row = [&](int row, char code) {
+        for (int column = 1; column <= width; ++column) {
+            grid.at(row, column) = {static_cast<std::uint8_t>(code + column), 0x07};
+            model[row - 1][column - 1] = static_cast<char>(code + column);
+        }
+    };
+    for (int row = 1; row <= height; ++row) {
+        write_row(row, static_cast<char>('A' + 5 * row));
+    }
+    int step = 0;
+    for (int top = 1; top <= height; ++top) {
+        for (int bottom = top; bottom <= height; ++bottom) {
+            grid.scroll_up(top, bottom, 0x1E);
+            model.erase(model.begin() + (top - 1));
+            model.insert(model.begin() + (bottom - 1), std::string(width, ' '));
+            write_row(bottom, static_cast<char>('a' + step++ % 20));
+            for (int row = 1; row <= height; ++row) {
+                ASSERT_EQ(grid.row_codes(row), model[row - 1])
+                    << "row " << row << " after scrolling " << top << ".." << bottom;
+            }
+        }
+    }
+    // The blank row a scroll brings in has the attribute asked for.
+    grid.scroll_up(2, 4, 0x1E);
+    EXPECT_EQ(grid.at(4, 3).code, 0x20);
+    EXPECT_EQ(grid.at(4, 3).attribute, 0x1E);
+}
+
 TEST(CellGrid, ClearingReportsRowsDownToTheLastUsedOne) {
     CellGrid grid(4, 4);
     RowLog recorder;
