@@ -144,7 +144,9 @@ void delete_files(Runtime& runtime, const Text& pattern_text, const CallSite& wh
     const Text directory = pattern_directory_part(pattern);
 
     platform::FindState search;
-    auto found = dos.find_first(pattern, plain_files_mask, search);
+    // Which entries are plain files, hidden or system is all the deletion needs to know: the
+    // host is not asked for sizes and times (a read-only file is refused by the delete).
+    auto found = dos.find_first_names(pattern, plain_files_mask, search);
     if (!found) {
         raise_dos_error(found.error(), where);
     }

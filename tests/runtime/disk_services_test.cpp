@@ -5,6 +5,7 @@
 #include "runtime/disk_services.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <array>
 #include <filesystem>
@@ -248,6 +249,31 @@ TEST(DeleteFiles, DeletesOnlyPlainFilesThatMatch) {
         for (const std::string& name : c.kept) {
             EXPECT_TRUE(disk.c.exists(name)) << name;
         }
+    }
+}
+
+// Hidden and system bits stored on the host keep a file from a deletion, in a small
+// directory and in one large enough that its attributes are read on other threads.
+TEST(DeleteFiles, StoredHiddenAndSystemFilesStay) {
+    for (int filler : {0, 3000}) {
+        SCOPED_TRACE(filler);
+        DiskMachine disk;
+        for (int i = 0; i < filler; ++i) {
+            disk.c.write_file("f" + std::to_string(i) + ".dat", "");
+        }
+        disk.c.write_file("plain.txt", "");
+        disk.c.write_file("hid.txt", "");
+        disk.c.write_file("sys.txt", "");
+        if (::setxattr((disk.c.path() / "hid.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
+            GTEST_SKIP() << "no extended attributes on the temporary directory";
+        }
+        ASSERT_EQ(::setxattr((disk.c.path() / "sys.txt").c_str(), "user.DOSATTRIB", "0x4", 3, 0),
+                  0);
+        delete_files(disk.runtime, "*.*");
+        EXPECT_FALSE(disk.c.exists("plain.txt"));
+        EXPECT_FALSE(disk.c.exists("f0.dat"));
+        EXPECT_TRUE(disk.c.exists("hid.txt"));
+        EXPECT_TRUE(disk.c.exists("sys.txt"));
     }
 }
 
