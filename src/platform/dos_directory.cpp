@@ -24,8 +24,10 @@ namespace {
 // More directories than a session walks through; the least recently used goes first.
 constexpr std::size_t cached_directory_limit = 64;
 
-// Directories this large have their entries described on other threads while they are read.
-constexpr std::size_t describe_at_least = 2048;
+// The facts of a large directory's entries are read on other threads in pieces of this many
+// entries; a directory of at least one piece has them read while it is read itself.
+constexpr std::size_t facts_piece_size = 256;
+constexpr std::size_t describe_at_least = facts_piece_size;
 constexpr std::size_t most_readers = 4;
 
 bool same_time(const timespec& a, const timespec& b) {
@@ -112,7 +114,7 @@ class ClaimedNames {
 
 // The names of a run of entries whose facts a reader thread reads, and what it found.
 struct FactsPiece {
-    static constexpr std::size_t capacity = 256;
+    static constexpr std::size_t capacity = facts_piece_size;
     std::string names;                   // each ended by a zero byte
     std::vector<std::uint32_t> starts;   // where each begins in names
     std::vector<std::uint32_t> entries;  // the entry each is the name of

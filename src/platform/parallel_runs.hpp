@@ -58,26 +58,15 @@ class BackgroundRuns {
 // on while the caller goes on: put() hands one over (the caller keeps it and does not touch
 // it until finish()), finish() has the caller take those still waiting, waits for the
 // helpers, and does again on the caller's thread the pieces that failed on a helper (where
-// a second failure is thrown). Up to most_helpers helpers, keeping one processor for the
-// caller.
+// a second failure is thrown). A helper is started when a piece finds every helper busy, up
+// to most_helpers, keeping one processor for the caller.
 template <typename Piece>
 class StreamedRuns {
   public:
     using Work = std::function<void(Piece&)>;
-    StreamedRuns(std::size_t most_helpers, Work work) : work_(std::move(work)) {
-        const std::size_t wanted = std::min(most_helpers, usable_processors() - 1);
-        const int caller_processor = wanted > 0 ? ::sched_getcpu() : -1;
-        helpers_.reserve(wanted);
-        for (std::size_t i = 0; i < wanted; ++i) {
-            try {
-                helpers_.emplace_back([this, caller_processor] {
-                    keep_off_callers_processor(caller_processor);
-                    take_pieces();
-                });
-            } catch (...) {
-                break;  // no more threads: the caller takes the rest
-            }
-        }
+    StreamedRuns(std::size_t most_helpers, Work work)
+        : work_(std::move(work)), most_helpers_(std::min(most_helpers, usable_processors() - 1)) {
+        helpers_.reserve(most_helpers_);
     }
     ~StreamedRuns() {
         try {
@@ -90,12 +79,31 @@ class StreamedRuns {
     StreamedRuns& operator=(const StreamedRuns&) = delete;
 
     void put(Piece& piece) {
+        bool start_helper = false;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             waiting_.push_back(&piece);
             // Room for every piece to fail, so that noting a failure cannot fail.
             if (failed_.capacity() < ++put_count_) {
                 failed_.reserve(2 * put_count_);
+            }
+            const std::size_t idle = helpers_.size() > working_ ? helpers_.size() - working_ : 0;
+            start_helper = helpers_.size() < most_helpers_ && waiting_.size() > idle;
+        }
+        if (start_helper) {
+            if (caller_processor_ < 0) {
+                caller_processor_ = ::sched_getcpu();
+            }
+            try {
+                const int keep_off = caller_processor_;
+                std::thread helper([this, keep_off] {
+                    keep_off_callers_processor(keep_off);
+                    take_pieces();
+                });
+                const std::lock_guard<std::mutex> hold(lock_);
+                helpers_.push_back(std::move(helper));  // reserved: cannot throw
+            } catch (...) {
+                most_helpers_ = helpers_.size();  // no more threads: the others take the rest
             }
         }
         ready_.notify_one();
@@ -122,16 +130,23 @@ class StreamedRuns {
 
   private:
     void take_pieces() {
+        bool working = false;
         for (;;) {
             Piece* piece = nullptr;
             {
                 std::unique_lock<std::mutex> hold(lock_);
+                if (working) {
+                    --working_;
+                    working = false;
+                }
                 ready_.wait(hold, [this] { return closed_ || !waiting_.empty(); });
                 if (waiting_.empty()) {
                     return;
                 }
                 piece = waiting_.front();
                 waiting_.pop_front();
+                ++working_;
+                working = true;
             }
             try {
                 work_(*piece);
@@ -143,11 +158,14 @@ class StreamedRuns {
     }
 
     Work work_;
+    std::size_t most_helpers_;
+    int caller_processor_ = -1;
     std::mutex lock_;
     std::condition_variable ready_;
     std::deque<Piece*> waiting_;
     std::vector<Piece*> failed_;
     std::size_t put_count_ = 0;
+    std::size_t working_ = 0;  // threads at work on a piece (the caller's included)
     bool closed_ = false;
     bool finished_ = false;
     std::vector<std::thread> helpers_;
