@@ -148,12 +148,25 @@ StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& di
                                          const char* name, std::uint32_t& mask) {
     std::array<char, 256> buffer{};
     if (directory_fd >= 0 && have_getxattrat.load(std::memory_order_relaxed)) {
-        XattrArguments arguments;
-        arguments.value = reinterpret_cast<std::uintptr_t>(buffer.data());
-        arguments.size = static_cast<std::uint32_t>(buffer.size());
-        long length = ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW,
-                                attribute_name, &arguments, sizeof arguments);
+        // Most host files carry no stored attribute: they are asked with no room for a value,
+        // which spares the kernel a buffer per call, and only one that has a value is asked
+        // again. After a value the next entry is asked with room at once, so a directory
+        // whose files all carry one (a Samba share) still takes one call per entry.
+        thread_local bool expect_value = false;
+        auto ask = [&](std::uint32_t room) {
+            XattrArguments arguments;
+            arguments.value = reinterpret_cast<std::uintptr_t>(buffer.data());
+            arguments.size = room;
+            return ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW,
+                             attribute_name, &arguments, sizeof arguments);
+        };
+        const bool with_room = expect_value;
+        long length = ask(with_room ? static_cast<std::uint32_t>(buffer.size()) : 0);
+        if (length > 0 && !with_room) {
+            length = ask(static_cast<std::uint32_t>(buffer.size()));
+        }
         if (length >= 0 || errno != ENOSYS) {
+            expect_value = length > 0 || (length < 0 && errno == ERANGE);
             return stored_from_value(static_cast<ssize_t>(length), buffer, mask);
         }
         have_getxattrat.store(false, std::memory_order_relaxed);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/dos_file_system.hpp"
+#include "platform/dos_names.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {
@@ -81,6 +83,54 @@ TEST(DosDirectoryReuse, StoredHiddenAndSystemBitsAreReadForEveryEntry) {
                      }));
     // A search for plain files passes the hidden and system ones over; del *.* leaves them.
     EXPECT_EQ(find_names(*drive.dos, "*.*", 0), (std::vector<std::string>{"PLAIN.TXT"}));
+}
+
+// Stored attributes read right in every mix: runs of files that all carry one (a Samba
+// share), files without one among them, a value too long for any known form, in a
+// directory large enough that they are read on other threads.
+TEST(DosDirectoryReuse, StoredAttributesOfLongRunsOfFilesThatAllCarryOne) {
+    TestDrive drive;
+    constexpr int count = 900;
+    std::vector<std::string> shown;
+    for (int i = 0; i < count; ++i) {
+        const std::string host = "f" + std::to_string(i) + ".dat";
+        drive.directory.write_file(host, "");
+        // Two of three are hidden; every tenth has no stored attribute.
+        const char* stored = i % 10 == 0 ? nullptr : i % 3 != 0 ? "0x22" : "0x20";
+        if (stored != nullptr && ::setxattr(drive.host_path(host).c_str(), "user.DOSATTRIB", stored,
+                                            std::char_traits<char>::length(stored), 0) != 0) {
+            GTEST_SKIP() << "no extended attributes on the temporary directory";
+        }
+        if (stored == nullptr || i % 3 == 0) {
+            shown.push_back("F" + std::to_string(i) + ".DAT");
+        }
+    }
+    // A value longer than any form: the kernel says it does not fit, the file reads as
+    // having none (archive, shown).
+    drive.directory.write_file("long.dat", "");
+    const std::string long_value(300, 'x');
+    ASSERT_EQ(::setxattr(drive.host_path("long.dat").c_str(), "user.DOSATTRIB", long_value.data(),
+                         long_value.size(), 0),
+              0);
+    shown.push_back("LONG.DAT");
+    std::sort(shown.begin(), shown.end(), [](const std::string& a, const std::string& b) {
+        return dos_directory_form(a) < dos_directory_form(b);
+    });
+    // A listing of names reads the directory with the stored attributes alone; a full search
+    // of a new run reads it with everything.
+    std::vector<std::string> listed;
+    FindState names;
+    for (DosResult<FindEntry> entry = drive.dos->find_first_names("*.*", 0, names); entry;
+         entry = drive.dos->find_next(names)) {
+        listed.push_back(entry->name);
+    }
+    EXPECT_EQ(listed, shown);
+    drive.restart();
+    EXPECT_EQ(find_names(*drive.dos, "*.*", 0), shown);
+    FindState state;
+    DosResult<FindEntry> hidden = drive.dos->find_first("F1.DAT", DosAttribute::hidden, state);
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->attribute.raw(), DosAttribute::hidden | DosAttribute::archive);
 }
 
 TEST(DosDirectoryReuse, ALargeDirectorySearchedAgainShowsTheEntriesAsTheyAreNow) {
