@@ -48,8 +48,9 @@ bool measure(int count, Figures& figures) {
     }
     std::filesystem::path root = pattern;
     for (int i = 0; i < count; ++i) {
-        std::string name = i % 2 == 0 ? "F" + std::to_string(i) + ".TXT"
-                                      : "long file name " + std::to_string(i) + ".text";
+        std::string name = i % 2 == 0 ? "F" : "long file name ";
+        name += std::to_string(i);
+        name += i % 2 == 0 ? ".TXT" : ".text";
         int fd = ::open((root / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0) {
             return false;

@@ -162,9 +162,9 @@ class DirectoryCache {
     // The listing of a host directory (a real path inside the drive root), read again when
     // the directory has changed. Null when it cannot be read; error_number says why.
     // Symbolic links that lead outside drive_root or nowhere are left out. With a detail
-    // other than none, a large directory that has to be read again has its entries' facts
-    // (as much of them as asked for) read on other threads while their DOS names are worked
-    // out.
+    // other than none, a directory of a few hundred entries or more that has to be read
+    // again has its entries' facts (as much of them as asked for) read on other threads
+    // while it is read and its DOS names are worked out.
     const DirectoryListing* listing(const std::string& host_directory,
                                     const std::string& drive_root, int& error_number,
                                     EntryDetail describe = EntryDetail::none);
