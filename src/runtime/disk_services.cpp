@@ -60,21 +60,21 @@ bool has_wildcard(const Text& text) {
 }
 
 // One 18-character cell: the name before its first ".", padded to 8; the "." and what follows
-// it up to the next "." (so "." and ".." both show a lone "."), padded to 4; the kind.
-Text listing_cell(const platform::FindEntry& entry) {
+// it up to the next "." (so "." and ".." both show a lone "."), padded to 4; the kind. The
+// cell is written over the text of the one before, so a long listing allocates nothing per
+// entry.
+void fill_listing_cell(const platform::FindEntry& entry, Text& cell) {
     const std::string& name = entry.name;
-    std::size_t dot = name.find('.');
-    Text cell = name.substr(0, dot);
+    const std::size_t dot = name.find('.');
+    cell.assign(name, 0, dot);
     cell.resize(std::max<std::size_t>(cell.size(), 8), ' ');
-    Text extension;
+    const std::size_t extension_start = cell.size();
     if (dot != std::string::npos) {
-        std::size_t end = name.find('.', dot + 1);
-        extension = name.substr(dot, end == std::string::npos ? std::string::npos : end - dot);
+        const std::size_t end = name.find('.', dot + 1);
+        cell.append(name, dot, end == std::string::npos ? std::string::npos : end - dot);
     }
-    extension.resize(std::max<std::size_t>(extension.size(), 4), ' ');
-    cell += extension;
+    cell.resize(std::max<std::size_t>(cell.size(), extension_start + 4), ' ');
     cell += entry.attribute.is_directory() ? "<DIR> " : "      ";
-    return cell;
 }
 
 // Bytes per sector x sectors per cluster x free clusters. DOS reports at most 2 GB free (the
@@ -109,11 +109,13 @@ void list_directory(Runtime& runtime, const CallSite& where) {
         raise_dos_error(found.error(), where);
     }
     const int width = console.width();
+    Text cell;
     for (;;) {
         if (console.column() + (listing_cell_width - 1) >= width) {
             console_line_end(console);
         }
-        console.write_codes(listing_cell(*found));
+        fill_listing_cell(*found, cell);
+        console.write_codes(cell);
         found = dos.find_next(search);
         if (!found) {
             if (found.error() == DosError::no_more_files) {
