@@ -243,16 +243,17 @@ DosNames assign_dos_names(const std::vector<DirectoryEntry>& entries,
         });
     }
     sort_by_host_name(unnamed, entries);
-    // Names whose aliases begin alike share one counter; in host-name order such names
-    // mostly follow each other, so the counter of the name before is tried first.
-    std::string counter_key;
+    // Names whose aliases begin alike share one counter, found by the alias with tail 1 (the
+    // base's first six characters and the extension). In host-name order such names mostly
+    // follow each other, so the counter of the name before serves while those agree.
+    const AliasBasis* counter_basis = nullptr;
     unsigned* counter = nullptr;
     for (std::uint32_t i : unnamed) {
         const AliasBasis& basis = bases[basis_of[i]];
-        std::string key = alias_with_tail(basis, 1);
-        if (counter == nullptr || key != counter_key) {
-            counter = &next_number[key];
-            counter_key = std::move(key);
+        if (counter == nullptr || basis.extension != counter_basis->extension ||
+            basis.base.compare(0, 6, counter_basis->base, 0, 6) != 0) {
+            counter = &next_number[alias_with_tail(basis, 1)];
+            counter_basis = &basis;
         }
         unsigned& number = *counter;
         for (number = std::max(number, 1U); number < 10000000U; ++number) {
