@@ -39,66 +39,14 @@ void keep_off_callers_processor(int caller_processor) {
 
 BackgroundRuns::BackgroundRuns(std::size_t count, std::size_t per_thread, std::size_t most_threads,
                                Work work)
-    : count_(count),
-      pieces_((count + piece_size - 1) / piece_size),
-      work_(std::move(work)),
-      failed_(new std::atomic<bool>[pieces_] {}) {
-    const std::size_t wanted =
-        std::min({most_threads, usable_processors() - 1, per_thread == 0 ? 0 : count / per_thread});
-    threads_.reserve(wanted);
-    const int caller_processor = wanted > 0 ? ::sched_getcpu() : -1;
-    for (std::size_t i = 0; i < wanted; ++i) {
-        try {
-            threads_.emplace_back([this, caller_processor] {
-                keep_off_callers_processor(caller_processor);
-                take_pieces();
-            });
-        } catch (...) {
-            break;  // no more threads: the caller takes the rest
-        }
+    : runs_(std::min(most_threads, per_thread == 0 ? 0 : count / per_thread),
+            [work = std::move(work)](Range& range) { work(range.first, range.last); }) {
+    ranges_.reserve((count + piece_size - 1) / piece_size);
+    for (std::size_t first = 0; first < count; first += piece_size) {
+        ranges_.push_back({first, std::min(count, first + piece_size)});
     }
-}
-
-BackgroundRuns::~BackgroundRuns() {
-    try {
-        finish();
-    } catch (...) {
-        // A piece that fails again on the calling thread while it unwinds is given up.
-    }
-}
-
-std::size_t BackgroundRuns::piece_end(std::size_t piece) const {
-    return std::min(count_, (piece + 1) * piece_size);
-}
-
-void BackgroundRuns::take_pieces() {
-    for (;;) {
-        const std::size_t piece = next_piece_.fetch_add(1, std::memory_order_relaxed);
-        if (piece >= pieces_) {
-            return;
-        }
-        try {
-            work_(piece * piece_size, piece_end(piece));
-        } catch (...) {
-            failed_[piece].store(true, std::memory_order_relaxed);
-        }
-    }
-}
-
-void BackgroundRuns::finish() {
-    if (finished_) {
-        return;
-    }
-    finished_ = true;
-    take_pieces();
-    for (std::thread& thread : threads_) {
-        thread.join();
-    }
-    // The joins ordered the helpers' marks before these reads.
-    for (std::size_t piece = 0; piece < pieces_; ++piece) {
-        if (failed_[piece].load(std::memory_order_relaxed)) {
-            work_(piece * piece_size, piece_end(piece));
-        }
+    for (Range& range : ranges_) {
+        runs_.put(range);
     }
 }
 

@@ -5,12 +5,10 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,35 +22,6 @@ std::size_t usable_processors();
 // Puts the calling helper thread on the process's processors but caller_processor (when
 // there are others), so that it does not wait behind a caller that is busy there.
 void keep_off_callers_processor(int caller_processor);
-
-// Runs work(first, last) over [0, count) in pieces of a few hundred items. Helper threads
-// start at once, at most most_threads of them and one per per_thread items, leaving one
-// processor to the caller; finish() (or the destructor) has the caller take pieces too until
-// none is left, then waits for the helpers. A piece that failed on a helper is done again by
-// finish() on the caller's thread, where a second failure is thrown.
-class BackgroundRuns {
-  public:
-    using Work = std::function<void(std::size_t first, std::size_t last)>;
-    BackgroundRuns(std::size_t count, std::size_t per_thread, std::size_t most_threads, Work work);
-    ~BackgroundRuns();
-    BackgroundRuns(const BackgroundRuns&) = delete;
-    BackgroundRuns& operator=(const BackgroundRuns&) = delete;
-
-    void finish();
-
-  private:
-    // Takes pieces until none is left; one that fails is marked for finish().
-    void take_pieces();
-    std::size_t piece_end(std::size_t piece) const;
-
-    std::size_t count_;
-    std::size_t pieces_;
-    Work work_;
-    std::atomic<std::size_t> next_piece_{0};
-    std::unique_ptr<std::atomic<bool>[]> failed_;
-    std::vector<std::thread> threads_;
-    bool finished_ = false;
-};
 
 // Pieces of work handed to helper threads as the caller makes them, so that they are worked
 // on while the caller goes on: put() hands one over (the caller keeps it and does not touch
@@ -169,6 +138,26 @@ class StreamedRuns {
     bool closed_ = false;
     bool finished_ = false;
     std::vector<std::thread> helpers_;
+};
+
+// Runs work(first, last) over [0, count) in pieces of a few hundred items, shared by up to
+// most_threads helpers (one per per_thread items, none with per_thread 0) and the caller,
+// whose finish() (or the destructor) takes pieces until none is left and then waits for the
+// helpers, as StreamedRuns does.
+class BackgroundRuns {
+  public:
+    using Work = std::function<void(std::size_t first, std::size_t last)>;
+    BackgroundRuns(std::size_t count, std::size_t per_thread, std::size_t most_threads, Work work);
+
+    void finish() { runs_.finish(); }
+
+  private:
+    struct Range {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    std::vector<Range> ranges_;  // outlives runs_, whose helpers hold them
+    StreamedRuns<Range> runs_;
 };
 
 }  // namespace ondrel::platform
