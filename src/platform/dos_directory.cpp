@@ -63,52 +63,57 @@ bool resolve_link(const std::string& link_path, const std::string& root, std::st
     return true;
 }
 
-// The DOS names taken so far, as views of names kept elsewhere: open addressing over a
-// power-of-two table, so that claiming thousands of names allocates nothing per name.
+// The DOS names taken so far, as the numbers of the entries whose dos_name holds them: open
+// addressing over a power-of-two table kept at most three quarters full, so that claiming
+// thousands of names allocates nothing per name.
 class ClaimedNames {
   public:
-    explicit ClaimedNames(std::size_t expected) {
+    ClaimedNames(const std::vector<DirectoryEntry>& entries, std::size_t expected)
+        : entries_(entries) {
         std::size_t capacity = 16;
-        while (capacity < expected * 2) {
+        while (capacity * 3 < expected * 4) {
             capacity <<= 1;
         }
-        slots_.resize(capacity);
+        slots_.assign(capacity, empty);
     }
-    // False when the name is taken already.
-    bool insert(std::string_view name) {
-        if ((count_ + 1) * 2 > slots_.size()) {
+    // False when another entry has the name already.
+    bool insert(std::uint32_t entry) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) {
             grow();
         }
-        return place(name);
+        return place(entry);
     }
 
   private:
-    // An empty slot holds a view without data; a name is never empty.
-    bool place(std::string_view name) {
+    static constexpr std::uint32_t empty = 0xFFFFFFFFU;
+
+    bool place(std::uint32_t entry) {
+        const std::string& name = entries_[entry].dos_name;
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = std::hash<std::string_view>{}(name)&mask;
-        while (slots_[i].data() != nullptr) {
-            if (slots_[i] == name) {
+        while (slots_[i] != empty) {
+            if (entries_[slots_[i]].dos_name == name) {
                 return false;
             }
             i = (i + 1) & mask;
         }
-        slots_[i] = name;
+        slots_[i] = entry;
         ++count_;
         return true;
     }
     void grow() {
-        std::vector<std::string_view> old = std::move(slots_);
-        slots_.assign(old.size() * 2, std::string_view());
+        std::vector<std::uint32_t> old = std::move(slots_);
+        slots_.assign(old.size() * 2, empty);
         count_ = 0;
-        for (std::string_view name : old) {
-            if (name.data() != nullptr) {
-                place(name);
+        for (std::uint32_t entry : old) {
+            if (entry != empty) {
+                place(entry);
             }
         }
     }
 
-    std::vector<std::string_view> slots_;
+    const std::vector<DirectoryEntry>& entries_;
+    std::vector<std::uint32_t> slots_;
     std::size_t count_ = 0;
 };
 
@@ -180,31 +185,26 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices,
     }
 }
 
-struct DosNames {
-    std::vector<std::string> names;       // per entry; empty when no name was left
-    std::vector<std::uint8_t> new_alias;  // per entry: an alias issued by this read
-};
-
 // The DOS names of freshly read entries. Host names that are exactly a DOS name's spelling
 // take it (no two can want the same one); then other valid DOS names (lower or mixed case)
 // in host-name order, so that of two case twins the first keeps the name; then the aliases
 // issued before, while no real name has taken them; then new aliases in host-name order.
-DosNames assign_dos_names(const std::vector<DirectoryEntry>& entries,
-                          const std::unordered_map<std::string, std::string>& alias_of_host,
-                          const std::unordered_map<std::string, std::string>& host_of_alias,
-                          std::unordered_map<std::string, unsigned>& next_number) {
+// Each entry's dos_name is set (left empty when no name was left); the result marks the
+// entries given an alias by this read.
+std::vector<std::uint8_t> assign_dos_names(
+    std::vector<DirectoryEntry>& entries,
+    const std::unordered_map<std::string, std::string>& alias_of_host,
+    const std::unordered_map<std::string, std::string>& host_of_alias,
+    std::unordered_map<std::string, unsigned>& next_number) {
     const std::size_t count = entries.size();
-    DosNames result;
-    result.names.resize(count);
-    result.new_alias.assign(count, 0);
-    // Views of the names in result.names, which stay where they are.
-    ClaimedNames claimed(count);
+    std::vector<std::uint8_t> new_alias(count, 0);
+    ClaimedNames claimed(entries, count);
     auto claim = [&](std::uint32_t i, std::string name) {
-        result.names[i] = std::move(name);
-        if (claimed.insert(result.names[i])) {
+        entries[i].dos_name = std::move(name);
+        if (claimed.insert(i)) {
             return true;
         }
-        result.names[i].clear();
+        entries[i].dos_name.clear();
         return false;
     };
     // The bases of the entries that did not take their own spelling.
@@ -265,12 +265,12 @@ DosNames assign_dos_names(const std::vector<DirectoryEntry>& entries,
                 }
             }
             if (claim(i, std::move(alias))) {
-                result.new_alias[i] = 1;
+                new_alias[i] = 1;
                 break;
             }
         }
     }
-    return result;
+    return new_alias;
 }
 
 }  // namespace
@@ -591,17 +591,15 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
 
     // The aliases the read before issued are looked up now.
     listing.settle_aliases();
-    DosNames assigned = assign_dos_names(entries, listing.alias_of_host_, listing.host_of_alias_,
-                                         listing.next_number_);
-    std::vector<std::string>& names = assigned.names;
+    std::vector<std::uint8_t> new_alias = assign_dos_names(
+        entries, listing.alias_of_host_, listing.host_of_alias_, listing.next_number_);
 
     // The entries are put in order by their packed directory forms (meanwhile the readers
     // may still be at work: they touch nothing but their pieces).
     std::vector<DirectoryListing::Slot> order;
     order.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!names[i].empty()) {  // else no alias was left (ten million similar names)
-            entries[i].dos_name = std::move(names[i]);
+        if (!entries[i].dos_name.empty()) {  // else no alias was left (ten million similar)
             order.push_back(
                 {DirectoryListing::key_of(entries[i].dos_name), static_cast<std::uint32_t>(i)});
         }
@@ -633,7 +631,7 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
             }
         }
     }
-    listing.alias_pending_ = std::move(assigned.new_alias);
+    listing.alias_pending_ = std::move(new_alias);
     // The guess at the number of entries may have been far too high for a small directory.
     if (entries.capacity() > 2 * entries.size() + 16) {
         entries.shrink_to_fit();
