@@ -195,12 +195,17 @@ bool read_host_entry_facts(int directory_fd, const std::string& directory, const
     return true;
 }
 
-bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
-                            std::optional<std::uint32_t>& stored) {
+namespace {
+
+// What a read of the stored attribute says of the entry: whether it is there (only a read
+// that found no entry says it is gone), and the stored value when it has one. The read
+// leaves errno alone when it found a value of no known form, so errno is cleared first.
+template <typename Read>
+bool stored_of_entry(Read read, std::optional<std::uint32_t>& stored) {
     std::uint32_t mask = 0;
     stored.reset();
-    errno = 0;  // a value of no known form leaves it alone
-    switch (read_stored_attribute_at(directory_fd, directory, name, mask)) {
+    errno = 0;
+    switch (read(mask)) {
         case StoredAttribute::present:
             stored = mask;
             return true;
@@ -212,20 +217,20 @@ bool read_host_entry_stored(int directory_fd, const std::string& directory, cons
     return true;
 }
 
+}  // namespace
+
+bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
+                            std::optional<std::uint32_t>& stored) {
+    return stored_of_entry(
+        [&](std::uint32_t& mask) {
+            return read_stored_attribute_at(directory_fd, directory, name, mask);
+        },
+        stored);
+}
+
 bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored) {
-    std::uint32_t mask = 0;
-    stored.reset();
-    errno = 0;
-    switch (read_stored_attribute(host_path, mask)) {
-        case StoredAttribute::present:
-            stored = mask;
-            return true;
-        case StoredAttribute::absent:
-            return errno != ENOENT;
-        case StoredAttribute::unsupported:
-            return true;
-    }
-    return true;
+    return stored_of_entry(
+        [&](std::uint32_t& mask) { return read_stored_attribute(host_path, mask); }, stored);
 }
 
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask) {

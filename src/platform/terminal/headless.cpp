@@ -7,6 +7,7 @@
 
 #include "platform/code_page_437.hpp"
 #include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/output_writes.hpp"
 
 namespace ondrel::platform::terminal {
 
@@ -83,17 +84,8 @@ void HeadlessVideo::show_now() {
 }
 
 void HeadlessVideo::flush() {
-    std::string_view bytes = transcript_;
-    while (!bytes.empty() && !gone_) {
-        ssize_t written = ::write(output_fd_, bytes.data(), bytes.size());
-        if (written >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd out{output_fd_, POLLOUT, 0};
-            ::poll(&out, 1, 100);
-        } else if (errno != EINTR) {
-            gone_ = true;  // nobody reads the transcript any more
-        }
+    if (!gone_ && !write_all(output_fd_, transcript_)) {
+        gone_ = true;  // nobody reads the transcript any more
     }
     transcript_.clear();
     last_flush_ = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/terminal/output_writes.hpp"
 #include "platform/terminal/terminfo_features.hpp"
 
 namespace ondrel::platform::terminal {
@@ -270,16 +271,8 @@ TerminalSize TerminalSession::size() const {
 }
 
 void TerminalSession::write(std::string_view bytes) {
-    while (!bytes.empty() && !gone_) {
-        ssize_t written = ::write(output_fd_, bytes.data(), bytes.size());
-        if (written >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd out{output_fd_, POLLOUT, 0};
-            ::poll(&out, 1, 100);
-        } else if (errno != EINTR) {
-            gone_ = true;  // hung up: nothing more can be shown
-        }
+    if (!gone_ && !write_all(output_fd_, bytes)) {
+        gone_ = true;  // hung up: nothing more can be shown
     }
 }
 
