@@ -22,7 +22,7 @@
 #include "platform/machine.hpp"
 #include "platform/ports.hpp"
 #include "platform/standard_devices.hpp"
-#include "platform/terminal/headless.hpp"
+#include "platform/host/terminal/headless.hpp"
 #include "shell/shell.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/code_page_437.hpp"
-#include "platform/terminal/terminal_renderer.hpp"
+#include "platform/host/terminal/terminal_renderer.hpp"
 #include "platform/video.hpp"
 #include "shell/shell.hpp"
 #include "support/shell_harness.hpp"

@@ -1,0 +1,83 @@
+// The inside of DosFileSystem, shared by its handle calls (dos_file_system.cpp) and its
+// directory services (dos_directory_services.cpp): the drives with their current
+// directories, the handle table, the directory cache, and DOS path resolution.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host/dos_directory.hpp"
+#include "platform/dos_file_system.hpp"
+#include "platform/dos_names.hpp"
+#include "platform/host/host_errors.hpp"
+
+namespace ondrel::platform::detail {
+
+struct Drive {
+    char letter = 'C';
+    std::string root;                  // real host path
+    std::vector<std::string> current;  // DOS names of the current directory below the root
+};
+
+// The host identity of a file: sharing is decided by it, never by a name.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+struct OpenFile {
+    bool in_use = false;
+    bool is_device = false;
+    DosDevice device = DosDevice::nul;
+    int fd = -1;
+    AccessMode mode = AccessMode::read_only;
+    FileIdentity identity{};
+    std::uint8_t drive = 2;  // 0 = A:
+    bool written = false;
+    bool raw = false;
+};
+
+// A DOS path taken apart and its directories found on the host.
+struct ResolvedPath {
+    Drive* drive = nullptr;
+    std::vector<std::string> directories;  // DOS names from the root
+    std::string host_directory;            // real host path of the last directory
+    bool has_last = false;                 // false when the path ends at a directory
+    DosComponent last;
+    std::optional<DosDevice> device;  // the last component is a reserved device name
+};
+
+struct FileSystemState {
+    std::map<char, Drive> drives;
+    DeviceBackend* devices = nullptr;
+    char current_drive = 'C';
+    DirectoryCache cache;
+    std::vector<OpenFile> handles;  // handle number = index + first_handle
+    std::map<FileIdentity, int> open_count;
+
+    static constexpr Handle first_handle = 5;  // 0-4 are DOS's standard handles
+
+    Drive* drive(char letter);
+    // Splits, normalises and resolves a DOS path; directories must exist.
+    DosResult<ResolvedPath> resolve(const std::string& path, DosFunction function);
+    // The same for a path that must name one file (open, create, get attribute): a path that
+    // ends in its directory is a bad path; a wildcard or no DOS name at all is a missing file.
+    DosResult<ResolvedPath> resolve_file(const std::string& path, DosFunction function);
+    // The listing of a resolved path's directory.
+    DosResult<const DirectoryListing*> listing_of(const ResolvedPath& path, DosFunction function);
+    // The host directory of a drive's DOS directory.
+    DosResult<std::string> host_directory_of(Drive& drive,
+                                             const std::vector<std::string>& directories,
+                                             DosFunction function);
+    bool is_open_elsewhere(const FileIdentity& identity) const;
+};
+
+}  // namespace ondrel::platform::detail
+
+namespace ondrel::platform {
+
+struct DosFileSystem::State : detail::FileSystemState {};
+
+}  // namespace ondrel::platform

@@ -1,0 +1,355 @@
+// The terminal renderer: diff of the grid against the copy of what the terminal shows, the
+// window scroll through the terminal's scrolling region, cursor moves chosen by their cost in
+// bytes, and the PC attribute byte as SGR. Every sequence sent is ECMA-48 / xterm and is
+// named where it is made. Screen content only ever reaches the terminal as the UTF-8 of its
+// code page 437 glyph, which is never a control byte.
+#include "platform/host/terminal/terminal_renderer.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/code_page_437.hpp"
+
+namespace ondrel::platform::terminal {
+
+namespace {
+
+constexpr std::uint8_t plain_attribute = 0x07;
+constexpr Cell blank_cell{0x20, plain_attribute};
+
+// A cell that shows as an empty cell in the terminal's default colours.
+bool looks_blank(const Cell& cell) {
+    return (cell.code == 0x20 || cell.code == 0x00) && cell.attribute == plain_attribute;
+}
+
+// Glyphs of one byte: what a cursor move may print again instead of moving.
+bool single_byte_glyph(std::uint8_t code) {
+    return code == 0x00 || (code >= 0x20 && code < 0x7F);
+}
+
+void append_number(std::string& out, int value) {
+    out += std::to_string(value);
+}
+
+// CSI n <final>, with the parameter left out when it is the default 1.
+void append_csi_count(std::string& out, int count, char final_byte) {
+    out += "\x1b[";
+    if (count != 1) {
+        append_number(out, count);
+    }
+    out += final_byte;
+}
+
+// PC colour number (bits: 1 blue, 2 green, 4 red) to the ANSI colour number (1 red, 4 blue).
+constexpr std::array<char, 8> ansi_colour = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(TerminalFeatures features) : features_(features) {}
+
+void TerminalRenderer::set_terminal_size(int rows, int columns) {
+    if (rows != terminal_rows_ || columns != terminal_columns_) {
+        terminal_rows_ = rows;
+        terminal_columns_ = columns;
+        valid_ = false;
+    }
+}
+
+void TerminalRenderer::invalidate() {
+    valid_ = false;
+}
+
+void TerminalRenderer::start_over(CellGrid& grid, std::string& out) {
+    width_ = grid.width();
+    height_ = grid.height();
+    int rows = terminal_rows_ > 0 ? terminal_rows_ : height_;
+    int columns = terminal_columns_ > 0 ? terminal_columns_ : width_;
+    visible_rows_ = std::min(height_, rows);
+    visible_columns_ = std::min(width_, columns);
+    shown_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), blank_cell);
+    attribute_known_ = false;
+    set_attribute(plain_attribute, out);
+    region_ = Region::unknown;
+    set_region(Region::whole, out);
+    out += "\x1b[?7l";  // DECRST 7: no automatic wrap, so the last column never scrolls
+    if (!started_) {
+        // The host's screen goes up into the terminal's scrollback instead of being erased.
+        move_to(rows, 1, out);
+        out.append(static_cast<std::size_t>(rows), '\n');  // LF at the foot scrolls
+        started_ = true;
+    } else {
+        out += "\x1b[H\x1b[2J";  // CUP home, ED 2: erase the whole display
+        cursor_known_ = true;
+        cursor_row_ = 1;
+        cursor_column_ = 1;
+    }
+    grid.take_window_scrolls();
+    valid_ = true;
+}
+
+void TerminalRenderer::render(CellGrid& grid, std::string& out) {
+    if (!valid_ || grid.width() != width_ || grid.height() != height_) {
+        start_over(grid, out);
+    }
+    if (int scrolls = grid.take_window_scrolls(); scrolls > 0) {
+        scroll_window(scrolls, out);
+    }
+    for (int row = 1; row <= visible_rows_; ++row) {
+        draw_row(grid, row, out);
+    }
+    place_cursor(grid, out);
+}
+
+void TerminalRenderer::scroll_window(int count, std::string& out) {
+    int window_bottom = height_ - 1;
+    // The region is only used when the whole window is on the terminal; when the window is
+    // replaced entirely, or the terminal cannot, the rows are repainted instead.
+    if (!features_.scroll_region || visible_rows_ < height_ || window_bottom < 2 ||
+        count >= window_bottom) {
+        return;
+    }
+    // The rows scrolled in take the current background on most terminals: make it the default.
+    set_attribute(plain_attribute, out);
+    set_region(Region::window, out);
+    bool at_foot = cursor_known_ && cursor_row_ == window_bottom;
+    if (features_.scroll_up_many && (count > 1 || !at_foot)) {
+        append_csi_count(out, count, 'S');  // SU: scroll the region up count rows
+    } else {
+        move_to(window_bottom, cursor_known_ ? cursor_column_ : 1, out);
+        out.append(static_cast<std::size_t>(count), '\n');  // LF at the region's foot scrolls it
+    }
+    auto first = shown_.begin();
+    const auto row_cells = static_cast<std::ptrdiff_t>(width_);
+    auto window_end = shown_.begin() + static_cast<std::ptrdiff_t>(window_bottom) * row_cells;
+    std::move(first + static_cast<std::ptrdiff_t>(count) * row_cells, window_end, first);
+    std::fill(window_end - static_cast<std::ptrdiff_t>(count) * row_cells, window_end, blank_cell);
+}
+
+void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out) {
+    // From blank_from on, the row in the grid shows nothing: erasing it is one sequence.
+    int blank_from = visible_columns_ + 1;
+    while (blank_from > 1 && looks_blank(grid.at(row, blank_from - 1))) {
+        --blank_from;
+    }
+    bool erase_checked = false;
+    for (int column = 1; column <= visible_columns_; ++column) {
+        const Cell& cell = grid.at(row, column);
+        if (cell == shown(row, column)) {
+            continue;
+        }
+        if (column >= blank_from && !erase_checked) {
+            erase_checked = true;
+            int differing = 0;
+            for (int c = column; c <= visible_columns_; ++c) {
+                differing += grid.at(row, c) == shown(row, c) ? 0 : 1;
+            }
+            if (differing > 3) {
+                move_to(row, column, out);
+                set_attribute(plain_attribute, out);
+                out += "\x1b[K";  // EL 0: erase to the end of the line
+                for (int c = column; c <= visible_columns_; ++c) {
+                    shown(row, c) = grid.at(row, c);
+                }
+                return;
+            }
+        }
+        move_to(row, column, out);
+        set_attribute(cell.attribute, out);
+        put_glyph(cell, out);
+        shown(row, column) = cell;
+        if (++cursor_column_ > (terminal_columns_ > 0 ? terminal_columns_ : width_)) {
+            // Where the cursor stays after the terminal's last column differs between
+            // terminals; the next move says where it goes.
+            cursor_known_ = false;
+        }
+    }
+}
+
+void TerminalRenderer::place_cursor(const CellGrid& grid, std::string& out) {
+    Position position = grid.cursor();
+    int row = std::clamp(position.row, 1, height_);
+    int column = std::clamp(position.column, 1, width_);
+    if (grid.cursor_visible() && row <= visible_rows_ && column <= visible_columns_) {
+        move_to(row, column, out);
+        if (visibility_ != Visibility::shown) {
+            out += "\x1b[?25h";  // DECTCEM: show the cursor
+            visibility_ = Visibility::shown;
+        }
+    } else if (visibility_ != Visibility::hidden) {
+        out += "\x1b[?25l";  // DECTCEM: hide the cursor
+        visibility_ = Visibility::hidden;
+    }
+}
+
+void TerminalRenderer::move_to(int row, int column, std::string& out) {
+    if (cursor_known_ && row == cursor_row_ && column == cursor_column_) {
+        return;
+    }
+    // CUP: absolute row and column, with the defaults left out.
+    std::string best = "\x1b[";
+    if (row != 1 || column != 1) {
+        append_number(best, row);
+        if (column != 1) {
+            best += ';';
+            append_number(best, column);
+        }
+    }
+    best += 'H';
+    if (cursor_known_) {
+        // Moves along one row: print the shown cells again, step back with BS, go to the
+        // start with CR, or CUF / CUB.
+        auto along = [&](int from) {
+            std::string move;
+            if (column > from) {
+                bool reprint = attribute_known_ && row <= visible_rows_;
+                for (int c = from; c < column && reprint; ++c) {
+                    reprint = single_byte_glyph(shown(row, c).code) &&
+                              shown(row, c).attribute == attribute_;
+                }
+                if (reprint && column - from <= 4) {
+                    for (int c = from; c < column; ++c) {
+                        move += cp437_glyph_utf8(shown(row, c).code);
+                    }
+                } else {
+                    append_csi_count(move, column - from, 'C');  // CUF
+                }
+            } else if (column < from) {
+                if (column == 1) {
+                    move.push_back('\r');  // CR
+                } else if (from - column <= 3) {
+                    move.assign(static_cast<std::size_t>(from - column), '\b');  // BS
+                } else {
+                    append_csi_count(move, from - column, 'D');  // CUB
+                }
+            }
+            return move;
+        };
+        auto consider = [&](std::string_view first, const std::string& rest) {
+            if (first.size() + rest.size() < best.size()) {
+                best.assign(first);
+                best += rest;
+            }
+        };
+        int region_foot = region_ == Region::window ? height_ - 1
+                          : region_ == Region::whole
+                              ? (terminal_rows_ > 0 ? terminal_rows_ : height_)
+                              : 0;
+        if (row == cursor_row_) {
+            consider("", along(cursor_column_));
+            if (column > 1 && row <= visible_rows_) {
+                consider("\r", along(1));
+            }
+        } else if (row == cursor_row_ + 1 && cursor_row_ < region_foot && row <= visible_rows_) {
+            // LF moves one row down (the terminal's own CR LF mapping is off in raw mode).
+            consider("\n", along(cursor_column_));
+            if (column > 1) {
+                consider("\r\n", along(1));
+            }
+        }
+    }
+    out += best;
+    cursor_known_ = true;
+    cursor_row_ = row;
+    cursor_column_ = column;
+}
+
+void TerminalRenderer::set_attribute(std::uint8_t attribute, std::string& out) {
+    if (attribute_known_ && attribute == attribute_) {
+        return;
+    }
+    // SGR: every attribute is set from the reset state, so no earlier one lingers.
+    out += "\x1b[0";
+    if (attribute != plain_attribute) {
+        int foreground = attribute & 0x0F;
+        int background = (attribute >> 4) & 0x07;
+        if (features_.colours) {
+            if ((foreground & 0x08) != 0) {
+                out += features_.bright_colours ? ";9" : ";1;3";  // bright: aixterm 9x or bold
+            } else {
+                out += ";3";
+            }
+            out += ansi_colour[static_cast<std::size_t>(foreground & 0x07)];
+            out += ";4";
+            out += ansi_colour[static_cast<std::size_t>(background)];
+        } else {
+            if ((foreground & 0x08) != 0) {
+                out += ";1";  // bold for the bright colours
+            }
+            if (background != 0) {
+                out += ";7";  // reverse video for a light background
+            }
+        }
+        if ((attribute & 0x80) != 0) {
+            out += ";5";  // blink
+        }
+    }
+    out += 'm';
+    attribute_known_ = true;
+    attribute_ = attribute;
+}
+
+void TerminalRenderer::set_region(Region region, std::string& out) {
+    if (region == region_) {
+        return;
+    }
+    if (region == Region::window) {
+        out += "\x1b[1;";  // DECSTBM: scrolling region rows 1..H-1
+        append_number(out, height_ - 1);
+        out += 'r';
+    } else {
+        out += "\x1b[r";  // DECSTBM: the whole screen scrolls
+    }
+    region_ = region;
+    // DECSTBM puts the cursor home.
+    cursor_known_ = true;
+    cursor_row_ = 1;
+    cursor_column_ = 1;
+}
+
+void TerminalRenderer::put_glyph(const Cell& cell, std::string& out) {
+    out += cp437_glyph_utf8(cell.code);
+}
+
+int TerminalRenderer::end_row() const {
+    if (!valid_) {
+        return terminal_rows_ > 0 ? terminal_rows_ + 1 : 1;
+    }
+    int last = 0;
+    for (int row = 1; row <= visible_rows_; ++row) {
+        for (int column = 1; column <= visible_columns_; ++column) {
+            const Cell& cell =
+                shown_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+                       static_cast<std::size_t>(column - 1)];
+            if (!looks_blank(cell)) {
+                last = row;
+                break;
+            }
+        }
+    }
+    return last + 1;
+}
+
+void TerminalRenderer::finish(std::string& out) {
+    if (!started_) {
+        return;
+    }
+    int target = end_row();
+    set_attribute(plain_attribute, out);
+    set_region(Region::whole, out);
+    out += "\x1b[?7h";  // DECSET 7: automatic wrap back on
+    if (visibility_ != Visibility::shown) {
+        out += "\x1b[?25h";  // DECTCEM: show the cursor
+        visibility_ = Visibility::shown;
+    }
+    int rows = terminal_rows_ > 0 ? terminal_rows_ : height_;
+    if (target <= rows) {
+        move_to(target, 1, out);
+    } else {
+        move_to(rows, 1, out);
+        out += "\r\n";  // a new row below the last one
+    }
+    valid_ = false;
+    started_ = false;
+}
+
+}  // namespace ondrel::platform::terminal

@@ -1,0 +1,202 @@
+// Attributes: user.DOSATTRIB in its text and binary forms, the values derived without it,
+// and the attribute byte the DOS services report for host files.
+#include "platform/host/dos_attributes.hpp"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/test_drive.hpp"
+
+namespace ondrel::platform {
+namespace {
+
+using testing::TestDrive;
+
+// Samba's level 5 blob: empty hex text, version 5, level 5, valid flags, attribute.
+std::string samba_level5(std::uint32_t flags, std::uint32_t attribute) {
+    std::string blob(24, '\0');
+    blob[2] = 5;
+    blob[4] = 5;
+    for (int i = 0; i < 4; ++i) {
+        blob[8 + i] = static_cast<char>((flags >> (8 * i)) & 0xFF);
+        blob[12 + i] = static_cast<char>((attribute >> (8 * i)) & 0xFF);
+    }
+    return blob;
+}
+
+TEST(DosAttributes, StoredValuesAreReadInEveryForm) {
+    const struct {
+        const char* label;
+        std::string value;
+        std::optional<std::uint32_t> mask;
+    } cases[] = {
+        {"text", "0x22", 0x22},
+        {"text with NUL (dosemu2)", std::string("0x22\0", 5), 0x22},
+        {"upper-case digits", "0X2A", 0x2A},
+        {"level 3 blob after its text", std::string("0x20\0\0\3\0\3\0", 10), 0x20},
+        {"level 5 blob", samba_level5(0x11, 0x21), 0x21},
+        {"level 5 blob, attribute not valid", samba_level5(0x10, 0x21), std::nullopt},
+        {"empty", "", std::nullopt},
+        {"no digits", "0x", std::nullopt},
+        {"not hex", "0xzz", std::nullopt},
+        {"nine digits", "0x123456789", std::nullopt},
+        {"short binary", std::string(8, '\0'), std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        EXPECT_EQ(parse_dosattrib(test.value), test.mask);
+    }
+    EXPECT_EQ(format_dosattrib(0x22), "0x22");
+    EXPECT_EQ(format_dosattrib(0x0), "0x0");
+}
+
+TEST(DosAttributes, AttributeByteFromHostFacts) {
+    using A = DosAttribute;
+    const struct {
+        const char* label;
+        HostAttributeFacts facts;
+        std::uint8_t attribute;
+    } cases[] = {
+        {"plain file", {.stored = std::nullopt}, A::archive},
+        {"directory", {.is_directory = true, .stored = std::nullopt}, A::directory},
+        {"owner may not write",
+         {.owner_writable = false, .stored = std::nullopt},
+         A::archive | A::read_only},
+        {"dot file", {.dot_name = true, .stored = std::nullopt}, A::archive | A::hidden},
+        {"stored hidden", {.stored = 0x22}, A::hidden | A::archive},
+        {"stored without archive", {.stored = 0x04}, A::system},
+        {"stored read-only bit is not the host's", {.stored = 0x21}, A::archive},
+        {"stored on a dot file wins", {.dot_name = true, .stored = 0x20}, A::archive},
+        {"directory with stored bits",
+         {.is_directory = true, .owner_writable = false, .stored = 0x12},
+         A::directory | A::hidden | A::read_only},
+        {"Windows bits above DOS's are dropped", {.stored = 0x2080}, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        EXPECT_EQ(dos_attribute_from_host(test.facts).raw(), test.attribute);
+    }
+}
+
+bool set_xattr(const std::string& path, const std::string& value) {
+    return ::setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) == 0;
+}
+
+TEST(DosAttributes, TheServicesReadAndWriteTheExtendedAttribute) {
+    TestDrive drive;
+    drive.directory.write_file("text.txt", "");
+    drive.directory.write_file("blob.txt", "");
+    std::filesystem::create_directory(drive.host_path("dir"));
+    if (!set_xattr(drive.host_path("text.txt"), "0x22")) {
+        GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
+    }
+    ASSERT_TRUE(set_xattr(drive.host_path("blob.txt"), samba_level5(0x11, 0x06)));
+    ASSERT_TRUE(set_xattr(drive.host_path("dir"), "0x12"));
+    EXPECT_EQ(drive.dos->get_attribute("TEXT.TXT")->raw(), 0x22);
+    EXPECT_EQ(drive.dos->get_attribute("BLOB.TXT")->raw(), 0x06);
+    EXPECT_EQ(drive.dos->get_attribute("DIR")->raw(), 0x12);
+
+    // A hidden file made by DOS: stored in the text form, skipped by a plain search, and
+    // replaced only by a create that names the hidden bit.
+    Handle handle = *drive.dos->create("secret.txt", DosAttribute(DosAttribute::hidden));
+    drive.dos->close(handle);
+    char value[16] = {};
+    ssize_t length =
+        ::getxattr(drive.host_path("SECRET.TXT").c_str(), "user.DOSATTRIB", value, sizeof value);
+    EXPECT_EQ(std::string(value, length > 0 ? static_cast<std::size_t>(length) : 0), "0x22");
+    FindState state;
+    EXPECT_EQ(drive.dos->find_first("SECRET.TXT", 0, state).error(), DosError::no_more_files);
+    EXPECT_TRUE(drive.dos->find_first("SECRET.TXT", DosAttribute::hidden, state));
+    EXPECT_EQ(drive.dos->create("SECRET.TXT", DosAttribute{}).error(), DosError::access_denied);
+    DosResult<Handle> replaced =
+        drive.dos->create("SECRET.TXT", DosAttribute(DosAttribute::hidden));
+    ASSERT_TRUE(replaced);
+    drive.dos->close(*replaced);
+    // A plain file made by DOS needs no stored value: it reads as archive anyway.
+    drive.dos->close(*drive.dos->create("plain.txt", DosAttribute{}));
+    EXPECT_LT(
+        ::getxattr(drive.host_path("PLAIN.TXT").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
+    EXPECT_EQ(drive.dos->get_attribute("PLAIN.TXT")->raw(), DosAttribute::archive);
+}
+
+// A writable folder on a file system without user extended attributes, if the host has one
+// (ONDREL_NO_XATTR_DIR names one; tmpfs before Linux 6.6 is one).
+std::string folder_without_xattrs() {
+    std::vector<std::string> candidates;
+    if (const char* named = std::getenv("ONDREL_NO_XATTR_DIR")) {
+        candidates.push_back(named);
+    }
+    candidates.push_back("/dev/shm");
+    auto keeps_no_xattrs = [](const std::string& folder) {
+        std::string probe = folder + "/ondrel-xattr-XXXXXX";
+        int fd = ::mkstemp(probe.data());
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+        bool unsupported = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0 &&
+                           (errno == ENOTSUP || errno == EOPNOTSUPP);
+        ::unlink(probe.c_str());
+        return unsupported;
+    };
+    for (const std::string& folder : candidates) {
+        if (keeps_no_xattrs(folder)) {
+            return folder;
+        }
+    }
+    // As root, a ramfs (which keeps no user extended attributes) mounted in a mount namespace of
+    // this test process alone: it goes away with the process, whatever happens to the test.
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        std::string point =
+            (std::filesystem::temp_directory_path() / "ondrel-ramfs-XXXXXX").string();
+        if (::mkdtemp(point.data()) != nullptr) {
+            if (::mount("ramfs", point.c_str(), "ramfs", 0, "mode=0700") == 0 &&
+                keeps_no_xattrs(point)) {
+                return point;
+            }
+            ::umount(point.c_str());
+            ::rmdir(point.c_str());
+        }
+    }
+    return {};
+}
+
+TEST(DosAttributes, WithoutExtendedAttributesTheDerivedValuesStand) {
+    std::string folder = folder_without_xattrs();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no file system without user extended attributes is mounted here "
+                        "(set ONDREL_NO_XATTR_DIR to a folder on one)";
+    }
+    std::string root = folder + "/ondrel-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    std::filesystem::create_directory(root + "/sub");
+    {
+        TestDrive drive({{'D', root}});
+        drive.dos->close(*drive.dos->create("d:\\plain.txt", DosAttribute{}));
+        // The hidden bit cannot be kept; the file is still made and reads as archive.
+        DosResult<Handle> hidden = drive.dos->create("d:\\hidden.txt", DosAttribute(2));
+        ASSERT_TRUE(hidden);
+        drive.dos->close(*hidden);
+        EXPECT_EQ(drive.dos->get_attribute("D:\\PLAIN.TXT")->raw(), DosAttribute::archive);
+        EXPECT_EQ(drive.dos->get_attribute("D:\\HIDDEN.TXT")->raw(), DosAttribute::archive);
+        EXPECT_EQ(drive.dos->get_attribute("D:\\SUB")->raw(), DosAttribute::directory);
+    }
+    std::filesystem::remove_all(root);
+    if (folder.find("ondrel-ramfs-") != std::string::npos) {
+        ::umount(folder.c_str());
+        ::rmdir(folder.c_str());
+    }
+}
+
+}  // namespace
+}  // namespace ondrel::platform

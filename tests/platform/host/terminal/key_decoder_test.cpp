@@ -1,0 +1,353 @@
+// The key decoder over byte strings: every key sequence it knows, the single bytes, UTF-8 text,
+// broken sequences and invalid UTF-8, and the same keys when the bytes arrive split.
+#include "platform/host/terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ondrel::platform::terminal {
+namespace {
+
+using Keys = std::vector<Key>;
+
+// Decodes a whole byte string as the host loop does: the input is settled at its end.
+Keys decode_all(std::string_view bytes) {
+    Keys keys;
+    std::string pending(bytes);
+    while (!pending.empty()) {
+        DecodeStep step = decode_key(pending, false);
+        if (step.status == DecodeStatus::need_more) {
+            step = decode_key(pending, true);
+        }
+        EXPECT_NE(step.status, DecodeStatus::need_more);
+        EXPECT_GT(step.length, 0U);
+        if (step.length == 0) {
+            break;
+        }
+        if (step.status == DecodeStatus::key) {
+            keys.push_back(step.key);
+        }
+        pending.erase(0, step.length);
+    }
+    return keys;
+}
+
+// The bytes given one at a time, never settled until the end: what a slow line delivers.
+Keys decode_byte_by_byte(std::string_view bytes) {
+    Keys keys;
+    std::string pending;
+    auto drain = [&](bool settled) {
+        for (;;) {
+            DecodeStep step = decode_key(pending, settled);
+            if (step.status == DecodeStatus::need_more || pending.empty()) {
+                return;
+            }
+            if (step.status == DecodeStatus::key) {
+                keys.push_back(step.key);
+            }
+            pending.erase(0, step.length);
+        }
+    };
+    for (char byte : bytes) {
+        pending.push_back(byte);
+        drain(false);
+    }
+    drain(true);
+    return keys;
+}
+
+std::string describe(const Keys& keys) {
+    std::string text;
+    char buffer[16];
+    for (Key key : keys) {
+        std::snprintf(buffer, sizeof buffer, "%02X:%02X ", key.scan, key.code);
+        text += buffer;
+    }
+    return text;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    Keys keys;
+};
+
+const std::vector<Case> sequence_cases = {
+    // Cursor keys in normal and application mode, and with xterm's modifier parameter.
+    {.name = "up", .bytes = "\x1b[A", .keys = {{0, 0x48}}},
+    {.name = "down", .bytes = "\x1b[B", .keys = {{0, 0x50}}},
+    {.name = "right", .bytes = "\x1b[C", .keys = {{0, 0x4D}}},
+    {.name = "left", .bytes = "\x1b[D", .keys = {{0, 0x4B}}},
+    {.name = "left ss3", .bytes = "\x1bOD", .keys = {{0, 0x4B}}},
+    {.name = "up ss3", .bytes = "\x1bOA", .keys = {{0, 0x48}}},
+    {.name = "shift+left (grey key unchanged)", .bytes = "\x1b[1;2D", .keys = {{0, 0x4B}}},
+    {.name = "ctrl+left", .bytes = "\x1b[1;5D", .keys = {{0, 0x73}}},
+    {.name = "ctrl+right", .bytes = "\x1b[1;5C", .keys = {{0, 0x74}}},
+    {.name = "ctrl+up", .bytes = "\x1b[1;5A", .keys = {{0, 0x8D}}},
+    {.name = "ctrl+down", .bytes = "\x1b[1;5B", .keys = {{0, 0x91}}},
+    {.name = "alt+up", .bytes = "\x1b[1;3A", .keys = {{0, 0x98}}},
+    {.name = "ctrl+alt+left is alt", .bytes = "\x1b[1;7D", .keys = {{0, 0x9B}}},
+    {.name = "meta counts as alt", .bytes = "\x1b[1;9D", .keys = {{0, 0x9B}}},
+    {.name = "keypad 5", .bytes = "\x1b[E", .keys = {{0, 0x4C}}},
+    // Home and End in all their forms.
+    {.name = "home", .bytes = "\x1b[H", .keys = {{0, 0x47}}},
+    {.name = "end", .bytes = "\x1b[F", .keys = {{0, 0x4F}}},
+    {.name = "home ss3", .bytes = "\x1bOH", .keys = {{0, 0x47}}},
+    {.name = "end ss3", .bytes = "\x1bOF", .keys = {{0, 0x4F}}},
+    {.name = "home vt220", .bytes = "\x1b[1~", .keys = {{0, 0x47}}},
+    {.name = "end vt220", .bytes = "\x1b[4~", .keys = {{0, 0x4F}}},
+    {.name = "home rxvt", .bytes = "\x1b[7~", .keys = {{0, 0x47}}},
+    {.name = "end rxvt", .bytes = "\x1b[8~", .keys = {{0, 0x4F}}},
+    {.name = "ctrl+home", .bytes = "\x1b[1;5H", .keys = {{0, 0x77}}},
+    {.name = "ctrl+end", .bytes = "\x1b[1;5F", .keys = {{0, 0x75}}},
+    // The tilde keys.
+    {.name = "insert", .bytes = "\x1b[2~", .keys = {{0, 0x52}}},
+    {.name = "delete", .bytes = "\x1b[3~", .keys = {{0, 0x53}}},
+    {.name = "page up", .bytes = "\x1b[5~", .keys = {{0, 0x49}}},
+    {.name = "page down", .bytes = "\x1b[6~", .keys = {{0, 0x51}}},
+    {.name = "ctrl+page up", .bytes = "\x1b[5;5~", .keys = {{0, 0x84}}},
+    {.name = "ctrl+page down", .bytes = "\x1b[6;5~", .keys = {{0, 0x76}}},
+    {.name = "alt+delete", .bytes = "\x1b[3;3~", .keys = {{0, 0xA3}}},
+    {.name = "ctrl+insert", .bytes = "\x1b[2;5~", .keys = {{0, 0x92}}},
+    {.name = "rxvt ctrl+page up", .bytes = "\x1b[5^", .keys = {{0, 0x84}}},
+    {.name = "rxvt shift+delete", .bytes = "\x1b[3$", .keys = {{0, 0x53}}},
+    {.name = "rxvt ctrl+shift+end", .bytes = "\x1b[4@", .keys = {{0, 0x75}}},
+    {.name = "rxvt shift+left", .bytes = "\x1b[d", .keys = {{0, 0x4B}}},
+    {.name = "rxvt ctrl+left", .bytes = "\x1bOd", .keys = {{0, 0x73}}},
+    // Function keys.
+    {.name = "f1 ss3", .bytes = "\x1bOP", .keys = {{0, 0x3B}}},
+    {.name = "f4 ss3", .bytes = "\x1bOS", .keys = {{0, 0x3E}}},
+    {.name = "f1 vt220", .bytes = "\x1b[11~", .keys = {{0, 0x3B}}},
+    {.name = "f4 vt220", .bytes = "\x1b[14~", .keys = {{0, 0x3E}}},
+    {.name = "f1 linux", .bytes = "\x1b[[A", .keys = {{0, 0x3B}}},
+    {.name = "f5 linux", .bytes = "\x1b[[E", .keys = {{0, 0x3F}}},
+    {.name = "f5", .bytes = "\x1b[15~", .keys = {{0, 0x3F}}},
+    {.name = "f6", .bytes = "\x1b[17~", .keys = {{0, 0x40}}},
+    {.name = "f10", .bytes = "\x1b[21~", .keys = {{0, 0x44}}},
+    {.name = "f11", .bytes = "\x1b[23~", .keys = {{0, 0x85}}},
+    {.name = "f12", .bytes = "\x1b[24~", .keys = {{0, 0x86}}},
+    {.name = "shift+f1", .bytes = "\x1b[1;2P", .keys = {{0, 0x54}}},
+    {.name = "ctrl+f2", .bytes = "\x1b[1;5Q", .keys = {{0, 0x5F}}},
+    {.name = "alt+f4", .bytes = "\x1b[1;3S", .keys = {{0, 0x6B}}},
+    {.name = "old xterm ctrl+f1", .bytes = "\x1bO5P", .keys = {{0, 0x5E}}},
+    {.name = "shift+f5", .bytes = "\x1b[15;2~", .keys = {{0, 0x58}}},
+    {.name = "ctrl+f10", .bytes = "\x1b[21;5~", .keys = {{0, 0x67}}},
+    {.name = "alt+f10", .bytes = "\x1b[21;3~", .keys = {{0, 0x71}}},
+    {.name = "shift+f11", .bytes = "\x1b[23;2~", .keys = {{0, 0x87}}},
+    {.name = "ctrl+f12", .bytes = "\x1b[24;5~", .keys = {{0, 0x8A}}},
+    {.name = "alt+f12", .bytes = "\x1b[24;3~", .keys = {{0, 0x8C}}},
+    {.name = "shift+tab", .bytes = "\x1b[Z", .keys = {{0, 0x0F}}},
+    // The keypad in application mode has characters.
+    {.name = "keypad 0", .bytes = "\x1bOp", .keys = {{'0', 0x52}}},
+    {.name = "keypad 7", .bytes = "\x1bOw", .keys = {{'7', 0x47}}},
+    {.name = "keypad enter", .bytes = "\x1bOM", .keys = {{13, 0x1C}}},
+    {.name = "keypad star", .bytes = "\x1bOj", .keys = {{'*', 0x37}}},
+    {.name = "keypad minus", .bytes = "\x1bOm", .keys = {{'-', 0x4A}}},
+    {.name = "keypad plus", .bytes = "\x1bOk", .keys = {{'+', 0x4E}}},
+    {.name = "keypad dot", .bytes = "\x1bOn", .keys = {{'.', 0x53}}},
+    {.name = "keypad slash", .bytes = "\x1bOo", .keys = {{'/', 0x35}}},
+    // ESC followed by a key is that key with Alt.
+    {.name = "alt+a",
+     .bytes = "\x1b"
+              "a",
+     .keys = {{0, 0x1E}}},
+    {.name = "alt+shift+x", .bytes = "\x1bX", .keys = {{0, 0x2D}}},
+    {.name = "alt+1",
+     .bytes = "\x1b"
+              "1",
+     .keys = {{0, 0x78}}},
+    {.name = "alt+0",
+     .bytes = "\x1b"
+              "0",
+     .keys = {{0, 0x81}}},
+    {.name = "alt+=", .bytes = "\x1b=", .keys = {{0, 0x83}}},
+    {.name = "alt+comma", .bytes = "\x1b,", .keys = {{0, 0x33}}},
+    {.name = "alt+space", .bytes = "\x1b ", .keys = {{' ', 0x39}}},
+    {.name = "alt+backspace", .bytes = "\x1b\x7f", .keys = {{0, 0x0E}}},
+    {.name = "alt+enter", .bytes = "\x1b\r", .keys = {{0, 0x1C}}},
+    {.name = "alt+tab", .bytes = "\x1b\t", .keys = {{0, 0xA5}}},
+    {.name = "ctrl+alt+c", .bytes = "\x1b\x03", .keys = {{0, 0x2E}}},
+    {.name = "esc then esc", .bytes = "\x1b\x1b", .keys = {{27, 0x01}, {27, 0x01}}},
+    {.name = "esc before a sequence", .bytes = "\x1b\x1b[A", .keys = {{27, 0x01}, {0, 0x48}}},
+    {.name = "lone esc", .bytes = "\x1b", .keys = {{27, 0x01}}},
+    {.name = "esc [ alone is alt+[", .bytes = "\x1b[", .keys = {{0, 0x1A}}},
+    {.name = "esc O alone is alt+o", .bytes = "\x1bO", .keys = {{0, 0x18}}},
+    {.name = "esc before a letter beyond ascii",
+     .bytes = "\x1b\xc3\xa9",
+     .keys = {{27, 0x01}, {0x82, 0}}},
+    // Several keys in one read.
+    {.name = "keys in a row",
+     .bytes = "ab\x1b[Dc\x1bOP\r",
+     .keys = {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}, {0, 0x3B}, {13, 0x1C}}},
+};
+
+const std::vector<Case> byte_cases = {
+    {.name = "letters", .bytes = "aZ", .keys = {{'a', 0x1E}, {'Z', 0x2C}}},
+    {.name = "digits and shifted digits",
+     .bytes = "1!0)",
+     .keys = {{'1', 0x02}, {'!', 0x02}, {'0', 0x0B}, {')', 0x0B}}},
+    {.name = "punctuation",
+     .bytes = "-=[];'`\\,./",
+     .keys = {{'-', 0x0C},
+              {'=', 0x0D},
+              {'[', 0x1A},
+              {']', 0x1B},
+              {';', 0x27},
+              {'\'', 0x28},
+              {'`', 0x29},
+              {'\\', 0x2B},
+              {',', 0x33},
+              {'.', 0x34},
+              {'/', 0x35}}},
+    {.name = "shifted punctuation",
+     .bytes = "_+{}:\"~|<>?@^",
+     .keys = {{'_', 0x0C},
+              {'+', 0x0D},
+              {'{', 0x1A},
+              {'}', 0x1B},
+              {':', 0x27},
+              {'"', 0x28},
+              {'~', 0x29},
+              {'|', 0x2B},
+              {'<', 0x33},
+              {'>', 0x34},
+              {'?', 0x35},
+              {'@', 0x03},
+              {'^', 0x07}}},
+    {.name = "space", .bytes = " ", .keys = {{' ', 0x39}}},
+    {.name = "enter", .bytes = "\r", .keys = {{13, 0x1C}}},
+    {.name = "tab", .bytes = "\t", .keys = {{9, 0x0F}}},
+    {.name = "del is backspace", .bytes = "\x7f", .keys = {{8, 0x0E}}},
+    {.name = "bs is backspace", .bytes = "\x08", .keys = {{8, 0x0E}}},
+    {.name = "ctrl+c ctrl+z ctrl+s",
+     .bytes = "\x03\x1a\x13",
+     .keys = {{3, 0x2E}, {26, 0x2C}, {19, 0x1F}}},
+    {.name = "ctrl+a and ctrl+j", .bytes = "\x01\n", .keys = {{1, 0x1E}, {10, 0x24}}},
+    {.name = "ctrl+@", .bytes = std::string(1, '\0'), .keys = {{0, 0x03}}},
+    {.name = "ctrl+backslash ] ^ _",
+     .bytes = "\x1c\x1d\x1e\x1f",
+     .keys = {{0x1C, 0x2B}, {0x1D, 0x1B}, {0x1E, 0x07}, {0x1F, 0x0C}}},
+    // UTF-8 text goes through the code page; scan code 0.
+    {.name = "latin letters", .bytes = "\xc3\xa9\xc3\x87", .keys = {{0x82, 0}, {0x80, 0}}},
+    {.name = "box drawing", .bytes = "\xe2\x95\x90\xe2\x96\x88", .keys = {{0xCD, 0}, {0xDB, 0}}},
+    {.name = "alternative glyph", .bytes = "\xce\xb2", .keys = {{0xE1, 0}}},
+    {.name = "house glyph", .bytes = "\xe2\x8c\x82", .keys = {{0x7F, 0}}},
+    {.name = "no code: dropped", .bytes = "a\xe2\x82\xacz", .keys = {{'a', 0x1E}, {'z', 0x2C}}},
+    {.name = "emoji: dropped", .bytes = "\xf0\x9f\x98\x80x", .keys = {{'x', 0x2D}}},
+    {.name = "glyphs of control codes are dropped",
+     .bytes = "\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98",
+     .keys = {}},
+    {.name = "c1 controls are dropped",
+     .bytes = "\xc2\x9b"
+              "A",
+     .keys = {{'A', 0x1E}}},
+};
+
+const std::vector<Case> broken_cases = {
+    {.name = "invalid lead byte",
+     .bytes = "\xff"
+              "a",
+     .keys = {{'a', 0x1E}}},
+    {.name = "lone continuation",
+     .bytes = "\x80\xbf"
+              "b",
+     .keys = {{'b', 0x30}}},
+    {.name = "cut utf-8 then ascii",
+     .bytes = "\xe2\x95"
+              "c",
+     .keys = {{'c', 0x2E}}},
+    {.name = "overlong",
+     .bytes = "\xc0\xaf"
+              "d",
+     .keys = {{'d', 0x20}}},
+    {.name = "surrogate",
+     .bytes = "\xed\xa0\x80"
+              "e",
+     .keys = {{'e', 0x12}}},
+    {.name = "cut utf-8 at the end", .bytes = "f\xe2\x95", .keys = {{'f', 0x21}}},
+    {.name = "unknown csi final", .bytes = "\x1b[5xg", .keys = {{'g', 0x22}}},
+    {.name = "unknown tilde number", .bytes = "\x1b[99~h", .keys = {{'h', 0x23}}},
+    {.name = "mouse report", .bytes = "\x1b[<0;10;5Mi", .keys = {{'i', 0x17}}},
+    {.name = "focus report", .bytes = "\x1b[I\x1b[Oj", .keys = {{'j', 0x24}}},
+    {.name = "device report", .bytes = "\x1b[?1;2ck", .keys = {{'k', 0x25}}},
+    {.name = "sub-parameters", .bytes = "\x1b[97:65uL", .keys = {{'L', 0x26}}},
+    {.name = "intermediate byte", .bytes = "\x1b[1 qm", .keys = {{'m', 0x32}}},
+    {.name = "control byte inside csi", .bytes = "\x1b[1\x03", .keys = {{3, 0x2E}}},
+    {.name = "csi cut at the end", .bytes = "n\x1b[1;", .keys = {{'n', 0x31}}},
+    {.name = "ss3 broken by a control byte",
+     .bytes = "\x1bO\ro",
+     .keys = {{13, 0x1C}, {'o', 0x18}}},
+    {.name = "unknown ss3 final", .bytes = "\x1bOzp", .keys = {{'p', 0x19}}},
+    {.name = "linux console bad letter", .bytes = "\x1b[[Zq", .keys = {{'q', 0x10}}},
+    {.name = "huge parameters", .bytes = "\x1b[99999999999999999999;5~r", .keys = {{'r', 0x13}}},
+    {.name = "runaway csi is dropped",
+     .bytes = "\x1b[" + std::string(40, '1') + "~s",
+     .keys = {{'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'1', 0x02},
+              {'~', 0x29},
+              {'s', 0x1F}}},
+};
+
+void check_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(decode_all(c.bytes)), describe(c.keys));
+        EXPECT_EQ(describe(decode_byte_by_byte(c.bytes)), describe(c.keys)) << "split reads";
+    }
+}
+
+TEST(KeyDecoder, KeySequences) {
+    check_cases(sequence_cases);
+}
+
+TEST(KeyDecoder, SingleBytesAndText) {
+    check_cases(byte_cases);
+}
+
+TEST(KeyDecoder, BrokenInputIsDroppedOrTakenAsItsKeys) {
+    check_cases(broken_cases);
+}
+
+TEST(KeyDecoder, UnsettledPrefixesWaitForMoreBytes) {
+    const char* prefixes[] = {"\x1b",   "\x1b[",  "\x1bO", "\x1b[1",   "\x1b[1;",     "\x1b[1;5",
+                              "\x1b[[", "\x1bO5", "\xe2",  "\xe2\x95", "\xf0\x9f\x98"};
+    for (const char* prefix : prefixes) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(prefix)));
+        DecodeStep step = decode_key(prefix, false);
+        EXPECT_EQ(step.status, DecodeStatus::need_more);
+        EXPECT_EQ(step.length, 0U);
+        EXPECT_NE(decode_key(prefix, true).status, DecodeStatus::need_more);
+    }
+    EXPECT_EQ(decode_key("", true).status, DecodeStatus::need_more);
+}
+
+TEST(KeyDecoder, EveryByteStringIsConsumed) {
+    // Each step uses at least one byte of what it is given and never more, for every pair of
+    // bytes behind an ESC [ and every lead byte: no input can stall or overrun the decoder.
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; b += 3) {
+            std::string bytes = {'\x1b', '[', static_cast<char>(a), static_cast<char>(b)};
+            for (std::size_t start = 0; start < bytes.size(); ++start) {
+                std::string_view rest(bytes.data() + start, bytes.size() - start);
+                DecodeStep step = decode_key(rest, true);
+                ASSERT_NE(step.status, DecodeStatus::need_more) << a << " " << b;
+                ASSERT_GE(step.length, 1U);
+                ASSERT_LE(step.length, rest.size());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ondrel::platform::terminal

@@ -1,0 +1,145 @@
+// The terminal front end's keyboard and raw mode on a pseudo-terminal: every key arrives as a
+// key (no signals, no flow control, no CR translation), a lone ESC is settled as Esc, a
+// sequence split over two writes is one key, the modes are put back exactly, and a terminal
+// that goes away ends the input.
+#include "platform/host/terminal/terminal_keyboard.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host/terminal/terminal_session.hpp"
+#include "platform/host/terminal/terminal_video.hpp"
+
+namespace ondrel::platform::terminal {
+namespace {
+
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+            master = slave = -1;
+        }
+    }
+    ~PseudoTerminal() {
+        close_master();
+        if (slave >= 0) {
+            ::close(slave);
+        }
+    }
+    void send(const std::string& bytes) const {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What the program drew, so the terminal's buffer never fills.
+    void drain() const {
+        char buffer[8192];
+        while (true) {
+            pollfd in{master, POLLIN, 0};
+            if (::poll(&in, 1, 0) <= 0 || ::read(master, buffer, sizeof buffer) <= 0) {
+                return;
+            }
+        }
+    }
+    void close_master() {
+        if (master >= 0) {
+            ::close(master);
+            master = -1;
+        }
+    }
+
+    int master = -1;
+    int slave = -1;
+};
+
+bool same_modes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST(TerminalKeyboard, RawKeysEscapeWaitAndModesPutBack) {
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.master, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(terminal.slave, &before), 0);
+    {
+        TerminalSession session(terminal.slave, terminal.slave);
+        TerminalVideo video(session, 80, 25);
+        TerminalKeyboard keyboard(session, video);
+        auto next = [&] {
+            terminal.drain();
+            std::optional<Key> key = keyboard.read_key();
+            return key.value_or(Key{0xFF, 0xFF});
+        };
+
+        struct Case {
+            const char* name;
+            std::vector<std::string> writes;
+            std::vector<Key> keys;
+        };
+        const Case cases[] = {
+            {.name = "Ctrl+C, Ctrl+Z, Ctrl+S, Ctrl+Q and Ctrl+\\ are keys, not signals",
+             .writes = {"\x03\x1a\x13\x11\x1c"},
+             .keys = {{3, 0x2E}, {26, 0x2C}, {19, 0x1F}, {17, 0x10}, {0x1C, 0x2B}}},
+            {.name = "Enter stays CR; DEL is Backspace",
+             .writes = {"\r\x7f"},
+             .keys = {{13, 0x1C}, {8, 0x0E}}},
+            {.name = "a lone ESC is Esc after the wait", .writes = {"\x1b"}, .keys = {{27, 0x01}}},
+            {.name = "a sequence in two writes is one key",
+             .writes = {"\x1b[", "D"},
+             .keys = {{0, 0x4B}}},
+            {.name = "UTF-8 in two writes", .writes = {"\xe2\x95", "\x90"}, .keys = {{0xCD, 0}}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const std::string& bytes : c.writes) {
+                terminal.send(bytes);
+            }
+            for (Key want : c.keys) {
+                Key got = next();
+                EXPECT_EQ(got.code, want.code);
+                EXPECT_EQ(got.scan, want.scan);
+            }
+            EXPECT_FALSE(keyboard.key_available());
+        }
+
+        termios raw{};
+        ASSERT_EQ(::tcgetattr(terminal.slave, &raw), 0);
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0U);
+        EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0U);
+        EXPECT_EQ(raw.c_oflag & OPOST, 0U);
+
+        video.finish();
+        session.restore();
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(terminal.slave, &after), 0);
+    EXPECT_TRUE(same_modes(before, after));
+}
+
+TEST(TerminalKeyboard, TerminalThatGoesAwayEndsTheInput) {
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.master, 0);
+    TerminalSession session(terminal.slave, terminal.slave);
+    TerminalVideo video(session, 80, 25);
+    TerminalKeyboard keyboard(session, video);
+    terminal.send("q");
+    terminal.drain();
+    std::optional<Key> key = keyboard.read_key();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->code, 'q');
+    terminal.close_master();
+    EXPECT_FALSE(keyboard.read_key().has_value());
+    session.restore();
+}
+
+}  // namespace
+}  // namespace ondrel::platform::terminal
