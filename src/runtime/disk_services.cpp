@@ -140,7 +140,9 @@ void delete_files(Runtime& runtime, const Text& pattern_text, const CallSite& wh
     }
     platform::DosFileSystem& dos = dos_of(runtime);
     Text pattern = as_dos_path(pattern_text);
-    if (!pattern.empty() && (pattern.back() == ':' || pattern.back() == '\\')) {
+    // A pattern that ends at a directory ("SUB\\", "SUB/", "C:") deletes its plain files.
+    if (!pattern.empty() &&
+        (pattern.back() == ':' || pattern.back() == '\\' || pattern.back() == '/')) {
         pattern += "*.*";
     }
     const Text directory = pattern_directory_part(pattern);
@@ -186,7 +188,11 @@ void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
         raise_error(53, where);
     }
     platform::FindState search;
-    if (!dos.find_first(old_path, rename_mask, search)) {
+    if (auto found = dos.find_first(old_path, rename_mask, search); !found) {
+        // Out of descriptors is no missing file.
+        if (found.error() == DosError::too_many_open_files) {
+            raise_dos_error(found.error(), where);
+        }
         raise_error(53, where);
     }
 
