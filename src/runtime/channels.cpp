@@ -166,6 +166,14 @@ void fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& 
     }
 }
 
+// A CR LF is one line end on a disk file and on the serial ports, whose received bytes come
+// in blocks as a file's do. An operating-system character device hands over each byte as it
+// comes and keeps the LF; the keyboard would have to wait for the key after Enter to look.
+bool skips_line_feed_after_cr(ChannelKind kind) {
+    return kind == ChannelKind::disk_file ||
+           (kind >= ChannelKind::com1 && kind <= ChannelKind::com4);
+}
+
 }  // namespace
 
 // The buffer refill of a disk file: the offset moves past the bytes consumed, the file is
@@ -352,8 +360,8 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
         ++record.index;
         if (byte == cr) {
             ended_by_cr = true;
-            // Only a disk file skips the LF of a CR LF, also across a buffer edge.
-            if (record.kind == ChannelKind::disk_file) {
+            // The LF of a CR LF is skipped also across a buffer edge.
+            if (skips_line_feed_after_cr(record.kind)) {
                 fill_if_used_up(channels, record, where);
                 if (record.index < record.valid && record.buffer[record.index] == lf) {
                     ++record.index;
