@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/machine.hpp"
+#include "runtime/machine_parts.hpp"
 #include "runtime/builtin_devices.hpp"
 #include "runtime/error_table.hpp"
 
@@ -35,7 +36,7 @@ constexpr std::uint8_t error_input_past_end = 62;
 constexpr std::uint8_t error_bad_file_name = 64;
 
 platform::DosFileSystem& dos(Channels& channels) {
-    return *channels.machine().dos;
+    return *machine_parts(channels).dos;
 }
 
 ChannelRecord* find_channel(const Channels& channels, ChannelNumber number) {
