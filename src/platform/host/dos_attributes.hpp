@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/dos_types.hpp"
 #include "platform/host/dosattrib_value.hpp"
 #include "platform/host/host_errors.hpp"
 
