@@ -28,7 +28,7 @@ deps:
 test-deps:
 	@tools/deps.sh build test
 bench-deps:
-	@tools/deps.sh build bench
+	@tools/deps.sh bench
 fuzz-deps:
 	@tools/deps.sh build fuzz
 screenshot-deps:
@@ -59,10 +59,12 @@ test: test-deps
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS="-DONDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-bench: bench-deps
+# The benchmarks measure the program `make build` ships; only the measuring programs are built
+# apart, in build-bench.
+bench: build bench-deps
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDREL_BENCH=ON -DONDREL_TESTS=OFF
-	$(CMAKE) --build build-bench -j $(JOBS)
-	bench/run_all.sh build-bench
+	$(CMAKE) --build build-bench -j $(JOBS) --target ondrel_benchmarks
+	bench/run_all.sh build-bench $(BUILD)/ondrel
 
 fuzz: fuzz-deps
 	fuzz/run.sh $${FUZZ_SECONDS:-60}

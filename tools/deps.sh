@@ -20,7 +20,7 @@ test       libgtest-dev      module gtest
 test       libgmock-dev      module gmock
 test       tmux              command tmux
 test       strace            command strace
-bench      libbenchmark-dev  module benchmark
+bench      strace            command strace
 fuzz       clang             command clang
 fuzz       libclang-rt-14-dev package libclang-rt-14-dev
 screenshot python3           command python3

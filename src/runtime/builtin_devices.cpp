@@ -3,6 +3,7 @@
 
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
+#include "runtime/machine_parts.hpp"
 #include "platform/ports.hpp"
 
 namespace ondrel::runtime {
@@ -44,7 +45,7 @@ void nothing_to_end(Channels&, ChannelRecord&, const CallSite&) {}
 void keyboard_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite&) {
     record.index = 0;
     record.valid = 0;
-    platform::Keyboard* keyboard = channels.machine().keyboard;
+    platform::Keyboard* keyboard = machine_parts(channels).keyboard;
     if (keyboard == nullptr)
         return;
     std::optional<platform::Key> key = keyboard->read_key();
@@ -82,7 +83,7 @@ void console_device_write_line_end(Channels& channels, ChannelRecord&, const Cal
 
 // One byte to a printer port, then its status: out of paper, I/O error, time-out.
 void printer_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     platform::PrinterStatus status =
         ports != nullptr ? ports->printer_send(port, byte)
                          : platform::PrinterStatus{platform::PrinterStatus::timeout};
@@ -122,7 +123,7 @@ void printer_write_line_end(Channels& channels, ChannelRecord& record, const Cal
 }
 
 void serial_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     platform::SerialResult result =
         ports != nullptr ? ports->serial_send(port, byte) : platform::SerialResult::timeout;
     if (result == platform::SerialResult::timeout)
@@ -147,7 +148,7 @@ void serial_write_line_end(Channels& channels, ChannelRecord& record, const Call
 void serial_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite&) {
     record.index = 0;
     record.valid = 0;
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     if (ports == nullptr)
         return;
     int port = serial_port(record.kind);
@@ -207,7 +208,7 @@ int builtin_device_at_end(Channels& channels, ChannelRecord& record, const CallS
         raise_error(error_mode_mismatch, where);
     if (record.index < record.valid)
         return 0;
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     bool waiting = ports != nullptr && ports->serial_bytes_waiting(serial_port(record.kind)) > 0;
     return waiting ? 0 : -1;
 }
@@ -215,7 +216,7 @@ int builtin_device_at_end(Channels& channels, ChannelRecord& record, const CallS
 std::int32_t builtin_device_length(Channels& channels, const ChannelRecord& record) {
     if (!is_serial(record.kind))
         return 0;
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     std::uint32_t waiting =
         ports != nullptr ? ports->serial_bytes_waiting(serial_port(record.kind)) : 0;
     if (record.index < record.valid)

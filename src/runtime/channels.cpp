@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/machine.hpp"
+#include "runtime/machine_parts.hpp"
 #include "runtime/builtin_devices.hpp"
 #include "runtime/error_table.hpp"
 
@@ -35,7 +36,7 @@ constexpr std::uint8_t error_input_past_end = 62;
 constexpr std::uint8_t error_bad_file_name = 64;
 
 platform::DosFileSystem& dos(Channels& channels) {
-    return *channels.machine().dos;
+    return *machine_parts(channels).dos;
 }
 
 ChannelRecord* find_channel(const Channels& channels, ChannelNumber number) {
@@ -163,6 +164,14 @@ void fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& 
     if (record.index >= record.valid) {
         channel_kind_entry(record.kind).fill_buffer(channels, record, where);
     }
+}
+
+// A CR LF is one line end on a disk file and on the serial ports, whose received bytes come
+// in blocks as a file's do. An operating-system character device hands over each byte as it
+// comes and keeps the LF; the keyboard would have to wait for the key after Enter to look.
+bool skips_line_feed_after_cr(ChannelKind kind) {
+    return kind == ChannelKind::disk_file ||
+           (kind >= ChannelKind::com1 && kind <= ChannelKind::com4);
 }
 
 }  // namespace
@@ -351,8 +360,8 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
         ++record.index;
         if (byte == cr) {
             ended_by_cr = true;
-            // Only a disk file skips the LF of a CR LF, also across a buffer edge.
-            if (record.kind == ChannelKind::disk_file) {
+            // The LF of a CR LF is skipped also across a buffer edge.
+            if (skips_line_feed_after_cr(record.kind)) {
                 fill_if_used_up(channels, record, where);
                 if (record.index < record.valid && record.buffer[record.index] == lf) {
                     ++record.index;

@@ -7,6 +7,7 @@
 #include "platform/dos_file_system.hpp"
 #include "platform/environment.hpp"
 #include "platform/machine.hpp"
+#include "runtime/machine_parts.hpp"
 #include "platform/process.hpp"
 #include "platform/video.hpp"
 #include "runtime/disk_services.hpp"
@@ -60,7 +61,7 @@ Text command_tail_text(const Text& command) {
 }
 
 void run_command_interpreter(Runtime& runtime, const Text& command, const CallSite& where) {
-    platform::Machine& machine = runtime.machine;
+    platform::Machine& machine = machine_parts(runtime);
     std::optional<std::string> program;
     if (machine.environment != nullptr) {
         program = command_interpreter_path(machine.environment->strings());

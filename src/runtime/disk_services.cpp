@@ -12,6 +12,7 @@
 
 #include "platform/dos_file_system.hpp"
 #include "platform/machine.hpp"
+#include "runtime/machine_parts.hpp"
 #include "runtime/error_table.hpp"
 #include "runtime/number_text.hpp"
 
@@ -38,7 +39,7 @@ constexpr std::size_t rename_name_limit = 127;
 constexpr int listing_cell_width = 18;
 
 platform::DosFileSystem& dos_of(Runtime& runtime) {
-    return *runtime.machine.dos;
+    return *machine_parts(runtime).dos;
 }
 
 // What DOS sees of a text: everything before the first zero byte.

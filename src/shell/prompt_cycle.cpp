@@ -10,10 +10,10 @@
 #include <new>
 
 #include "runtime/channels.hpp"
+#include "runtime/clock_text.hpp"
 #include "runtime/console.hpp"
 #include "runtime/program_end.hpp"
 #include "shell/banner.hpp"
-#include "shell/clock_text.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/lower_case.hpp"
 #include "shell/shell.hpp"
@@ -43,10 +43,9 @@ Step after_pass(Shell& shell) {
 
 void write_clock_line(Shell& shell) {
     runtime::Console& console = shell.runtime.console;
-    platform::Clock& clock = *shell.runtime.machine.clock;
-    runtime::console_write_text(console, clock_time_text(clock));
+    runtime::console_write_text(console, runtime::clock_time_text(shell.runtime));
     runtime::console_write_text(console, " ");
-    runtime::console_write_text(console, clock_date_text(clock));
+    runtime::console_write_text(console, runtime::clock_date_text(shell.runtime));
 }
 
 void run_cycle(Shell& shell) {
