@@ -36,10 +36,12 @@ test: deps $(BUILD)/CMakeCache.txt
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS="-DONDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-bench: deps
+# The benchmarks measure the program `make build` ships; only the measuring programs are built
+# apart, in build-bench.
+bench: build
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDREL_BENCH=ON -DONDREL_TESTS=OFF
-	cmake --build build-bench -j $(JOBS)
-	bench/run_all.sh build-bench
+	cmake --build build-bench -j $(JOBS) --target ondrel_benchmarks
+	bench/run_all.sh build-bench $(BUILD)/ondrel
 
 fuzz-deps:
 	@missing=""; for p in $(FUZZ_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \

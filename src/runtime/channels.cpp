@@ -4,13 +4,14 @@
 #include "runtime/channels.hpp"
 
 #include <array>
+#include <cstdint>
 #include <new>
 #include <span>
 
 #include "platform/machine.hpp"
-#include "runtime/machine_parts.hpp"
 #include "runtime/builtin_devices.hpp"
 #include "runtime/error_table.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
@@ -34,6 +35,11 @@ constexpr std::uint8_t error_device_io = 57;
 constexpr std::uint8_t error_disk_full = 61;
 constexpr std::uint8_t error_input_past_end = 62;
 constexpr std::uint8_t error_bad_file_name = 64;
+constexpr std::uint8_t error_path_file_access = 75;
+
+// Lengths and file positions are 32-bit signed numbers in this layer. One that does not fit
+// (a file of 2 GiB or more) is refused as an access error, never handed on wrapped.
+constexpr std::uint64_t largest_position = INT32_MAX;
 
 platform::DosFileSystem& dos(Channels& channels) {
     return *machine_parts(channels).dos;
@@ -179,6 +185,8 @@ bool skips_line_feed_after_cr(ChannelKind kind) {
 // The buffer refill of a disk file: the offset moves past the bytes consumed, the file is
 // positioned there explicitly and up to a buffer full is read.
 void disk_file_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite& where) {
+    if (std::uint64_t{record.buffer_offset} + record.valid > largest_position)
+        raise_error(error_path_file_access, where);
     record.buffer_offset += record.valid;
     record.index = 0;
     record.valid = 0;
@@ -415,6 +423,9 @@ std::int32_t channel_length(Channels& channels, ChannelNumber number, const Call
             checked(files.seek(record.handle, static_cast<std::int32_t>(here),
                                platform::SeekOrigin::start),
                     where);
+            // Refused before the caller writes any part of the number; the position is back.
+            if (end > largest_position)
+                raise_error(error_path_file_access, where);
             return static_cast<std::int32_t>(end);
         }
         case ChannelKind::character_device:
