@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/environment.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
-#include "platform/ports.hpp"
-#include "platform/process.hpp"
+#include "platform/host/ports.hpp"
+#include "platform/host/process.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/video.hpp"
 #include "shell/shell.hpp"
@@ -81,10 +81,10 @@ std::vector<double> shell_launches(const std::string& drive, int count) {
     StillClock clock;
     ondrel::platform::Environment environment(
         {"COMSPEC=/bin/sh", "PATH=/usr/local/bin:/usr/bin:/bin"});
-    ondrel::platform::Ports ports(ondrel::platform::PortBindings{});
+    ondrel::platform::HostPorts ports(ondrel::platform::PortBindings{});
     ondrel::platform::StandardDevices devices(video, ports, &keyboard);
-    ondrel::platform::DosFileSystem dos(ondrel::platform::DriveMap{{'C', drive}}, devices);
-    ondrel::platform::ProcessLauncher launcher(video, ondrel::platform::ChildInput::none);
+    ondrel::platform::HostDosFileSystem dos(ondrel::platform::DriveMap{{'C', drive}}, devices);
+    ondrel::platform::HostProcessLauncher launcher(video, ondrel::platform::ChildInput::none);
     ondrel::platform::Machine machine;
     machine.video = &video;
     machine.keyboard = &keyboard;

@@ -82,6 +82,7 @@ DirectoryIdentity directory_identity(const struct stat& info) {
 // the names up relative to the directory's descriptor, each through one of its own, so that
 // they do not all count references on one open file.
 struct DirectoryScan::Readers {
+    const StoredAttributeReader* reader = nullptr;
     int directory_fd = -1;
     EntryDetail describe = EntryDetail::none;
     std::vector<std::unique_ptr<FactsPiece>> pieces;
@@ -101,8 +102,8 @@ struct DirectoryScan::Readers {
             const char* name = piece.names.data() + piece.starts[k];
             const bool present =
                 describe == EntryDetail::full
-                    ? read_host_entry_facts(at, directory, name, piece.facts[k])
-                    : read_host_entry_stored(at, directory, name, piece.facts[k].stored);
+                    ? reader->read_host_entry_facts(at, directory, name, piece.facts[k])
+                    : reader->read_host_entry_stored(at, directory, name, piece.facts[k].stored);
             piece.found[k] = present ? 1 : 0;
         }
     }
@@ -131,8 +132,9 @@ DirectoryScan::DirectoryScan() = default;
 DirectoryScan::~DirectoryScan() = default;
 
 int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expected_entries,
-                        std::vector<DirectoryEntry>& entries) {
+                        const StoredAttributeReader& reader, std::vector<DirectoryEntry>& entries) {
     readers_ = std::make_unique<Readers>();
+    readers_->reader = &reader;
     readers_->directory_fd = directory_fd;
     readers_->describe = describe;
     UniqueFd listed(::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

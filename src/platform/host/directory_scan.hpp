@@ -59,7 +59,7 @@ class DirectoryScan {
 
     // errno of the failure, 0 when read. expected_entries is a hint for the room to make.
     int read(int directory_fd, EntryDetail describe, std::size_t expected_entries,
-             std::vector<DirectoryEntry>& entries);
+             const StoredAttributeReader& reader, std::vector<DirectoryEntry>& entries);
     // The detail the entries' facts have (none when they were not read).
     EntryDetail finish(std::vector<DirectoryEntry>& entries);
 

@@ -195,7 +195,7 @@ void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
                                     int& error_number) {
     std::vector<DirectoryEntry> entries;
     DirectoryScan scan;
-    error_number = scan.read(directory_fd, describe, expected_entries, entries);
+    error_number = scan.read(directory_fd, describe, expected_entries, stored_reader_, entries);
     if (error_number != 0) {
         return;
     }

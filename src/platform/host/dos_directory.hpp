@@ -132,6 +132,9 @@ class DirectoryCache {
     void note_added(const std::string& key, int directory_fd, DirectoryEntry entry);
     void note_removed(const std::string& key, int directory_fd, std::string_view dos_name);
 
+    // The reader of the entries' stored attributes, with what it learnt of the host's calls.
+    const StoredAttributeReader& stored_attributes() const { return stored_reader_; }
+
     // Hands the listings to the process's end, which takes a large one back at once rather
     // than block by block; they stay reachable, so leak checkers see no leak.
     void leave_for_exit();
@@ -141,6 +144,7 @@ class DirectoryCache {
                         EntryDetail describe, int& error_number);
     void remember_identity(const std::string& key, int directory_fd);
 
+    StoredAttributeReader stored_reader_;
     std::unordered_map<std::string, DirectoryListing> listings_;
     std::uint64_t clock_ = 0;
 };

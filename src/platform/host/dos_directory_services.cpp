@@ -11,7 +11,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_attributes.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/host/dos_file_system_state.hpp"
 #include "platform/host/host_calls.hpp"
 #include "platform/host/host_rename.hpp"
@@ -69,10 +70,17 @@ DosStatus names_one_entry(const ResolvedPath& side) {
     return {};
 }
 
-// What an entry of a resolved directory is now: for a link, what it leads to beneath the
-// drive's root (a link leading outside is not found); else the entry itself, never followed.
-DosResult<struct stat> entry_now(const ResolvedPath& where, const DirectoryEntry& entry,
-                                 DosFunction function) {
+// What an entry of a resolved directory is now, with its stored attribute: for a link, what
+// it leads to beneath the drive's root (a link leading outside is not found); else the entry
+// itself, never followed.
+struct EntryNow {
+    struct stat info {};
+    StoredRead stored;
+};
+
+DosResult<EntryNow> entry_now(const FileSystemState& state, const ResolvedPath& where,
+                              const DirectoryEntry& entry, DosFunction function) {
+    EntryNow now;
     ObjectStat found;
     if (entry.is_link) {
         HostOpen target = where.drive->root.open(where.relative_of(entry), O_PATH);
@@ -80,17 +88,22 @@ DosResult<struct stat> entry_now(const ResolvedPath& where, const DirectoryEntry
             return dos_error_from_host({target.error_number, function, true});
         }
         found = stat_descriptor(target.fd.get());
+        now.stored = read_stored_attribute(descriptor_path(target.fd.get()));
     } else {
-        found = stat_entry(where.directory.fd.get(), entry.host_name.c_str());
+        const int directory_fd = where.directory.fd.get();
+        found = stat_entry(directory_fd, entry.host_name.c_str());
         // An entry that became a link since the listing was read is refused, never followed.
         if (found.ok() && S_ISLNK(found.info.st_mode)) {
             return DosError::access_denied;
         }
+        now.stored = state.cache.stored_attributes().read_at(
+            directory_fd, descriptor_path(directory_fd), entry.host_name.c_str());
     }
     if (!found.ok()) {
         return dos_error_from_host({found.error_number, function, true});
     }
-    return found.info;
+    now.info = found.info;
+    return now;
 }
 
 std::string cache_key_of(const ResolvedPath& where) {
@@ -99,7 +112,7 @@ std::string cache_key_of(const ResolvedPath& where) {
 
 }  // namespace
 
-DosStatus DosFileSystem::remove(const std::string& path) {
+DosStatus HostDosFileSystem::remove(const std::string& path) {
     DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::remove);
     if (!resolved) {
         return resolved.error();
@@ -116,13 +129,18 @@ DosStatus DosFileSystem::remove(const std::string& path) {
     if (entry == nullptr) {
         return DosError::file_not_found;
     }
-    DosResult<struct stat> now = entry_now(where, *entry, DosFunction::remove);
+    DosResult<EntryNow> now = entry_now(*state_, where, *entry, DosFunction::remove);
     if (!now) {
         return now.error();
     }
-    // Read-only files are refused here; as root the kernel would delete them.
-    if (S_ISDIR(now->st_mode) || (now->st_mode & S_IWUSR) == 0) {
+    if (S_ISDIR(now->info.st_mode)) {
         return DosError::access_denied;
+    }
+    // Read-only files are refused here; as root the kernel would delete them.
+    DosError refusal =
+        change_refusal((now->info.st_mode & S_IWUSR) != 0, now->stored, DosFunction::remove);
+    if (refusal != DosError::none) {
+        return refusal;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
     if (::unlinkat(where.directory.fd.get(), entry->host_name.c_str(), 0) != 0) {
@@ -154,7 +172,7 @@ DosStatus may_rename_directory(const FileSystemState& state, const ResolvedPath&
 
 }  // namespace
 
-DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& new_path) {
+DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::string& new_path) {
     Drive* old_drive = state_->drive(path_drive_letter(*state_, old_path));
     Drive* new_drive = state_->drive(path_drive_letter(*state_, new_path));
     if (old_drive == nullptr || new_drive == nullptr) {
@@ -186,7 +204,7 @@ DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& 
         return DosError::file_not_found;
     }
     const DirectoryEntry source = *found;
-    DosResult<struct stat> now = entry_now(*from, source, DosFunction::rename);
+    DosResult<EntryNow> now = entry_now(*state_, *from, source, DosFunction::rename);
     if (!now) {
         return now.error();
     }
@@ -198,8 +216,15 @@ DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& 
     if ((*to_listing)->find(to->last.name) != nullptr || to->last.has_blank) {
         return DosError::access_denied;
     }
-    const bool is_directory = S_ISDIR(now->st_mode);
-    if (is_directory) {
+    const bool is_directory = S_ISDIR(now->info.st_mode);
+    if (!is_directory) {
+        // A read-only file keeps its name, as it is kept from being deleted.
+        DosError refusal =
+            change_refusal((now->info.st_mode & S_IWUSR) != 0, now->stored, DosFunction::rename);
+        if (refusal != DosError::none) {
+            return refusal;
+        }
+    } else {
         if (DosStatus allowed = may_rename_directory(*state_, *from, *to, source.dos_name);
             !allowed) {
             return allowed.error();
@@ -220,7 +245,7 @@ DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& 
     return {};
 }
 
-DosStatus DosFileSystem::change_directory(const std::string& path) {
+DosStatus HostDosFileSystem::change_directory(const std::string& path) {
     DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::change_directory);
     if (!resolved) {
         return resolved.error();
@@ -260,7 +285,7 @@ DosStatus DosFileSystem::change_directory(const std::string& path) {
     return {};
 }
 
-DosResult<std::string> DosFileSystem::current_directory(std::uint8_t drive) const {
+DosResult<std::string> HostDosFileSystem::current_directory(std::uint8_t drive) const {
     const Drive* found = drive_by_number(*state_, drive);
     if (found == nullptr) {
         return DosError::invalid_drive;
@@ -275,11 +300,11 @@ DosResult<std::string> DosFileSystem::current_directory(std::uint8_t drive) cons
     return text;
 }
 
-std::uint8_t DosFileSystem::current_drive() const {
+std::uint8_t HostDosFileSystem::current_drive() const {
     return static_cast<std::uint8_t>(state_->current_drive - 'A');
 }
 
-DosResult<DiskFree> DosFileSystem::free_space(std::uint8_t drive) const {
+DosResult<DiskFree> HostDosFileSystem::free_space(std::uint8_t drive) const {
     const Drive* found = drive_by_number(*state_, drive);
     if (found == nullptr) {
         return DosError::invalid_drive;
@@ -308,7 +333,7 @@ DosResult<DiskFree> DosFileSystem::free_space(std::uint8_t drive) const {
     return result;
 }
 
-std::string DosFileSystem::current_host_directory() const {
+std::string HostDosFileSystem::current_host_directory() const {
     Drive* drive = state_->drive(state_->current_drive);
     if (drive == nullptr) {
         return ".";

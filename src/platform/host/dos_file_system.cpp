@@ -3,7 +3,7 @@
 // DeviceBackend. Every file is opened beneath its drive's root at the moment of use; the
 // other handle calls are in dos_handles.cpp, the directory services in
 // dos_directory_services.cpp and dos_find.cpp.
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,8 +109,8 @@ DosResult<Handle> add_file(detail::FileSystemState& state, UniqueFd fd, AccessMo
 
 }  // namespace
 
-DriveMap DosFileSystem::drives_from_settings(const Environment& environment,
-                                             const std::string& start_directory) {
+DriveMap HostDosFileSystem::drives_from_settings(const Environment& environment,
+                                                 const std::string& start_directory) {
     DriveMap drives;
     constexpr std::string_view prefix = "ONDREL_DRIVE_";
     for (const std::string& setting : environment.strings()) {
@@ -130,7 +130,7 @@ DriveMap DosFileSystem::drives_from_settings(const Environment& environment,
     return drives;
 }
 
-DosFileSystem::DosFileSystem(const DriveMap& drives, DeviceBackend& devices)
+HostDosFileSystem::HostDosFileSystem(const DriveMap& drives, DeviceBackend& devices)
     : state_(std::make_unique<State>()) {
     state_->devices = &devices;
     for (const auto& [letter, host] : drives) {
@@ -147,7 +147,7 @@ DosFileSystem::DosFileSystem(const DriveMap& drives, DeviceBackend& devices)
     }
 }
 
-DosFileSystem::~DosFileSystem() {
+HostDosFileSystem::~HostDosFileSystem() {
     for (OpenFile& file : state_->handles) {
         if (file.in_use) {
             state_->release_handle(file);
@@ -155,11 +155,11 @@ DosFileSystem::~DosFileSystem() {
     }
 }
 
-void DosFileSystem::leave_caches_for_exit() {
+void HostDosFileSystem::leave_caches_for_exit() {
     state_->cache.leave_for_exit();
 }
 
-DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) {
+DosResult<Handle> HostDosFileSystem::open(const std::string& path, AccessMode mode) {
     DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::open);
     if (!resolved) {
         return resolved.error();
@@ -183,8 +183,16 @@ DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) 
     // Directories, FIFOs, sockets and device nodes are no DOS files; some act on being opened.
     // Read-only is enforced here, not left to the kernel, which lets root write anything.
     const mode_t host_mode = found->info.st_mode;
-    if (!S_ISREG(host_mode) || (mode != AccessMode::read_only && (host_mode & S_IWUSR) == 0)) {
+    if (!S_ISREG(host_mode)) {
         return DosError::access_denied;
+    }
+    if (mode != AccessMode::read_only) {
+        DosError refusal = change_refusal((host_mode & S_IWUSR) != 0,
+                                          read_stored_attribute(descriptor_path(found->fd.get())),
+                                          DosFunction::open);
+        if (refusal != DosError::none) {
+            return refusal;
+        }
     }
     FileIdentity identity{found->info.st_dev, found->info.st_ino};
     // Opening for writing only is how a file is opened to be emptied: never while it is open
@@ -202,19 +210,22 @@ DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) 
 
 namespace {
 
-// Whether a create may empty an existing file: a regular file, writable, not hidden or system
-// unless the create names those bits, and not open on another handle (emptying it would
-// destroy what that handle reads).
+// Whether a create may empty an existing file: a regular file, not read-only, not hidden or
+// system unless the create names those bits, and not open on another handle (emptying it
+// would destroy what that handle reads).
 DosStatus may_replace(const detail::FileSystemState& state, const FoundFile& found,
                       std::uint8_t hidden_system) {
-    if (!S_ISREG(found.info.st_mode) || (found.info.st_mode & S_IWUSR) == 0) {
+    if (!S_ISREG(found.info.st_mode)) {
         return DosError::access_denied;
     }
-    std::uint32_t stored = 0;
-    if (read_stored_attribute(descriptor_path(found.fd.get()), stored) ==
-            StoredAttribute::present &&
-        (stored & (DosAttribute::hidden | DosAttribute::system) & ~std::uint32_t{hidden_system}) !=
-            0) {
+    const StoredRead stored = read_stored_attribute(descriptor_path(found.fd.get()));
+    DosError refusal =
+        change_refusal((found.info.st_mode & S_IWUSR) != 0, stored, DosFunction::create);
+    if (refusal != DosError::none) {
+        return refusal;
+    }
+    if (stored.value() && (stored.mask & (DosAttribute::hidden | DosAttribute::system) &
+                           ~std::uint32_t{hidden_system}) != 0) {
         return DosError::access_denied;
     }
     if (state.is_open_elsewhere({found.info.st_dev, found.info.st_ino})) {
@@ -223,23 +234,20 @@ DosStatus may_replace(const detail::FileSystemState& state, const FoundFile& fou
     return {};
 }
 
-// The new file's attributes. Archive is what a file without stored attributes reads as; only
-// hidden and system need the extended attribute (and an existing one must follow the new
-// bits). Read-only holds from now on; this handle may still write, as in DOS.
-void give_attributes(int fd, const struct stat& info, DosAttribute attribute, bool had_stored) {
-    const std::uint8_t hidden_system = DosAttribute::hidden | DosAttribute::system;
+// The created file's attributes. Read-only holds from now on; this handle may still write, as
+// in DOS. The stored attribute follows the new bits in the form it had; a file without one
+// gets one only for hidden or system. Everything that could refuse the create was checked
+// before the file was touched: a failure here leaves the bits the file already had.
+void give_attributes(int fd, const struct stat& info, DosAttribute attribute) {
     if (attribute.is_read_only()) {
         ::fchmod(fd, info.st_mode & ~static_cast<mode_t>(0222));
     }
-    if ((attribute.raw() & hidden_system) != 0 || had_stored) {
-        write_stored_attribute(descriptor_path(fd),
-                               DosAttribute::archive | (attribute.raw() & hidden_system));
-    }
+    static_cast<void>(store_created_attribute(fd, attribute.raw()));
 }
 
 }  // namespace
 
-DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute attribute) {
+DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribute attribute) {
     DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::create);
     if (!resolved) {
         return resolved.error();
@@ -260,7 +268,6 @@ DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute at
     const DirectoryEntry* entry = (*listing)->find(where.last.name);
     const std::string host_name = dos_name_to_host(where.last.name);
     UniqueFd fd;
-    bool had_stored = false;
     if (entry != nullptr) {
         // An entry DOS cannot see (a link leading outside the drive) is never written through.
         DosResult<FoundFile> found = find_file(where, *entry, DosFunction::create);
@@ -268,9 +275,6 @@ DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute at
             return found.error() == DosError::file_not_found ? DosError::access_denied
                                                              : found.error();
         }
-        std::uint32_t stored = 0;
-        had_stored = read_stored_attribute(descriptor_path(found->fd.get()), stored) ==
-                     StoredAttribute::present;
         if (DosStatus allowed = may_replace(
                 *state_, *found, attribute.raw() & (DosAttribute::hidden | DosAttribute::system));
             !allowed) {
@@ -296,14 +300,18 @@ DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute at
         fd = std::move(made.fd);
     }
     ObjectStat info = stat_descriptor(fd.get());
-    give_attributes(fd.get(), info.info, attribute, had_stored);
+    give_attributes(fd.get(), info.info, attribute);
     if (entry == nullptr) {
         state_->cache.note_added(
             detail::cache_key(*where.drive, where.directory.relative), where.directory.fd.get(),
             DirectoryEntry{host_name, where.last.name, false, false, std::nullopt});
     }
-    return add_file(*state_, std::move(fd), AccessMode::read_write,
-                    {info.info.st_dev, info.info.st_ino}, drive_index(where));
+    DosResult<Handle> handle = add_file(*state_, std::move(fd), AccessMode::read_write,
+                                        {info.info.st_dev, info.info.st_ino}, drive_index(where));
+    if (handle) {
+        state_->find_handle(*handle)->archive_settled = true;  // given with the create
+    }
+    return handle;
 }
 
 }  // namespace ondrel::platform

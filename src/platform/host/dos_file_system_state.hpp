@@ -1,4 +1,4 @@
-// The inside of DosFileSystem, shared by its handle calls and its directory services: the
+// The inside of HostDosFileSystem, shared by its handle calls and its directory services: the
 // drives with their roots held open and their current directories, the handle table, the
 // directory cache, and DOS path resolution. Every directory a path names is opened beneath
 // its drive's root by the call that uses it; no name found earlier is trusted.
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/host/dos_directory.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/host/drive_root.hpp"
 #include "platform/host/host_errors.hpp"
 
@@ -40,6 +40,7 @@ struct OpenFile {
     std::uint8_t drive = 2;  // 0 = A:
     bool written = false;
     bool raw = false;
+    bool archive_settled = false;  // the stored attribute has been given archive, if it needed it
 };
 
 // A directory of a drive, opened beneath its root for the call at hand.
@@ -99,6 +100,6 @@ std::string cache_key(const Drive& drive, const std::string& relative);
 
 namespace ondrel::platform {
 
-struct DosFileSystem::State : detail::FileSystemState {};
+struct HostDosFileSystem::State : detail::FileSystemState {};
 
 }  // namespace ondrel::platform

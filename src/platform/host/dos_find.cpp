@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/host/dos_file_system_state.hpp"
 #include "platform/host/entry_facts.hpp"
 #include "platform/host/parallel_runs.hpp"
@@ -27,7 +27,8 @@ constexpr std::size_t most_description_threads = 8;
 // is directory_path): from the facts read with the listing when this very call read it, as
 // far as it asked for them, else by asking the host now. False when the entry is gone, or is
 // a link that leads nowhere the drive can see.
-bool describe_entry(const ResolvedPath& where, int directory_fd, const std::string& directory_path,
+bool describe_entry(const StoredAttributeReader& reader, const ResolvedPath& where,
+                    int directory_fd, const std::string& directory_path,
                     const DirectoryEntry& entry, EntryDetail wanted, EntryDetail fresh,
                     FindEntry& found) {
     HostEntryFacts facts;
@@ -38,7 +39,8 @@ bool describe_entry(const ResolvedPath& where, int directory_fd, const std::stri
         if (!target.ok() || !read_object_facts(target.fd.get(), facts)) {
             return false;
         }
-    } else if (!read_entry_facts(directory_fd, directory_path, entry.host_name, wanted, facts)) {
+    } else if (!read_entry_facts(reader, directory_fd, directory_path, entry.host_name, wanted,
+                                 facts)) {
         return false;
     } else if (wanted == EntryDetail::stored_attribute) {
         facts.is_directory = entry.is_directory;  // known from the listing
@@ -82,7 +84,8 @@ void add_dot_entries(FileSystemState& file_system, const ResolvedPath& where,
 // order staying the listing's. A large directory's entries are described on a few threads,
 // each on its own run of entries, so the host's per-entry calls overlap; when the facts came
 // with the listing, this is only a copy, done here.
-std::vector<FindEntry> describe_matches(const ResolvedPath& where,
+std::vector<FindEntry> describe_matches(const StoredAttributeReader& reader,
+                                        const ResolvedPath& where,
                                         const std::vector<const DirectoryEntry*>& candidates,
                                         std::uint8_t attribute_mask, EntryDetail detail,
                                         EntryDetail fresh) {
@@ -102,8 +105,8 @@ std::vector<FindEntry> describe_matches(const ResolvedPath& where,
                        const int at = own.valid() ? own.get() : directory_fd;
                        const std::string at_path = descriptor_path(at);
                        for (std::size_t i = first; i < last; ++i) {
-                           present[i] = describe_entry(where, at, at_path, *candidates[i], detail,
-                                                       fresh, described[i])
+                           present[i] = describe_entry(reader, where, at, at_path, *candidates[i],
+                                                       detail, fresh, described[i])
                                             ? 1
                                             : 0;
                        }
@@ -170,7 +173,8 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
         }
     });
     std::vector<FindEntry> described =
-        describe_matches(where, candidates, attribute_mask, detail, (*listing)->fresh_detail());
+        describe_matches(file_system.cache.stored_attributes(), where, candidates, attribute_mask,
+                         detail, (*listing)->fresh_detail());
     if (state.matches.empty()) {
         state.matches = std::move(described);
     } else {
@@ -186,25 +190,25 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
 
 }  // namespace
 
-DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
-                                               std::uint8_t attribute_mask, FindState& state) {
+DosResult<FindEntry> HostDosFileSystem::find_first(const std::string& pattern,
+                                                   std::uint8_t attribute_mask, FindState& state) {
     return find_first_in(*state_, pattern, attribute_mask, EntryDetail::full, state);
 }
 
-DosResult<FindEntry> DosFileSystem::find_first_names(const std::string& pattern,
-                                                     std::uint8_t attribute_mask,
-                                                     FindState& state) {
+DosResult<FindEntry> HostDosFileSystem::find_first_names(const std::string& pattern,
+                                                         std::uint8_t attribute_mask,
+                                                         FindState& state) {
     return find_first_in(*state_, pattern, attribute_mask, EntryDetail::stored_attribute, state);
 }
 
-DosResult<FindEntry> DosFileSystem::find_next(FindState& state) {
+DosResult<FindEntry> HostDosFileSystem::find_next(FindState& state) {
     if (state.next >= state.matches.size()) {
         return DosError::no_more_files;
     }
     return state.matches[state.next++];
 }
 
-DosResult<DosAttribute> DosFileSystem::get_attribute(const std::string& path) {
+DosResult<DosAttribute> HostDosFileSystem::get_attribute(const std::string& path) {
     DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::attributes);
     if (!resolved) {
         return resolved.error();
@@ -220,8 +224,9 @@ DosResult<DosAttribute> DosFileSystem::get_attribute(const std::string& path) {
     const DirectoryEntry* entry = (*listing)->find(where.last.name);
     FindEntry described;
     if (entry == nullptr ||
-        !describe_entry(where, where.directory.fd.get(), descriptor_path(where.directory.fd.get()),
-                        *entry, EntryDetail::full, EntryDetail::none, described)) {
+        !describe_entry(state_->cache.stored_attributes(), where, where.directory.fd.get(),
+                        descriptor_path(where.directory.fd.get()), *entry, EntryDetail::full,
+                        EntryDetail::none, described)) {
         return DosError::file_not_found;
     }
     return described.attribute;

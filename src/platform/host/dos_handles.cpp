@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/host/dos_attributes.hpp"
 #include "platform/host/dos_file_system_state.hpp"
 #include "platform/host/host_calls.hpp"
 
@@ -58,7 +59,23 @@ void FileSystemState::release_handle(OpenFile& file) {
 
 }  // namespace detail
 
-DosResult<std::uint16_t> DosFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
+namespace {
+
+// A file DOS changes is marked for the next backup: before its first change through a
+// handle, a stored attribute without archive gains it (one attribute write per open file).
+// A failure (its errno is answered) refuses the change before anything is written.
+int settle_archive(detail::OpenFile& file) {
+    if (file.archive_settled) {
+        return 0;
+    }
+    const int error_number = mark_archive(file.fd);
+    file.archive_settled = error_number == 0;
+    return error_number;
+}
+
+}  // namespace
+
+DosResult<std::uint16_t> HostDosFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
     detail::OpenFile* file = state_->find_handle(handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -78,7 +95,8 @@ DosResult<std::uint16_t> DosFileSystem::read(Handle handle, std::span<std::uint8
     return static_cast<std::uint16_t>(count);
 }
 
-DosResult<std::uint16_t> DosFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes) {
+DosResult<std::uint16_t> HostDosFileSystem::write(Handle handle,
+                                                  std::span<const std::uint8_t> bytes) {
     detail::OpenFile* file = state_->find_handle(handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -102,6 +120,13 @@ DosResult<std::uint16_t> DosFileSystem::write(Handle handle, std::span<const std
         }
         return static_cast<std::uint16_t>(0);
     }
+    if (int error_number = settle_archive(*file); error_number != 0) {
+        DosError error = dos_error_from_host({error_number, DosFunction::write, true});
+        if (error == DosError::none) {
+            return static_cast<std::uint16_t>(0);  // no room for the mark: a full disk
+        }
+        return error;
+    }
     // One host write per call.
     const ssize_t count =
         retry_interrupted([&] { return ::write(file->fd, offered.data(), offered.size()); });
@@ -116,8 +141,8 @@ DosResult<std::uint16_t> DosFileSystem::write(Handle handle, std::span<const std
     return static_cast<std::uint16_t>(count);
 }
 
-DosResult<std::uint32_t> DosFileSystem::seek(Handle handle, std::int32_t offset,
-                                             SeekOrigin origin) {
+DosResult<std::uint32_t> HostDosFileSystem::seek(Handle handle, std::int32_t offset,
+                                                 SeekOrigin origin) {
     detail::OpenFile* file = state_->find_handle(handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -155,7 +180,7 @@ DosResult<std::uint32_t> DosFileSystem::seek(Handle handle, std::int32_t offset,
     return static_cast<std::uint32_t>(target);
 }
 
-DosStatus DosFileSystem::truncate(Handle handle) {
+DosStatus HostDosFileSystem::truncate(Handle handle) {
     detail::OpenFile* file = state_->find_handle(handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -178,6 +203,10 @@ DosStatus DosFileSystem::truncate(Handle handle) {
             return DosError::sharing_violation;
         }
     }
+    if (int error_number = settle_archive(*file); error_number != 0) {
+        DosError error = dos_error_from_host({error_number, DosFunction::write, true});
+        return error == DosError::none ? DosError::access_denied : error;
+    }
     const int status = retry_interrupted([&] { return ::ftruncate(file->fd, position); });
     if (status != 0) {
         DosError error = dos_error_from_host({errno, DosFunction::write, true});
@@ -187,7 +216,7 @@ DosStatus DosFileSystem::truncate(Handle handle) {
     return {};
 }
 
-DosStatus DosFileSystem::close(Handle handle) {
+DosStatus HostDosFileSystem::close(Handle handle) {
     detail::OpenFile* file = state_->find_handle(handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -196,7 +225,7 @@ DosStatus DosFileSystem::close(Handle handle) {
     return {};
 }
 
-DosResult<DeviceInfo> DosFileSystem::device_info(Handle handle) {
+DosResult<DeviceInfo> HostDosFileSystem::device_info(Handle handle) {
     detail::OpenFile* file = state_->find_handle(handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -236,7 +265,7 @@ DosResult<DeviceInfo> DosFileSystem::device_info(Handle handle) {
     return DeviceInfo{word};
 }
 
-DosStatus DosFileSystem::set_raw_mode(Handle handle) {
+DosStatus HostDosFileSystem::set_raw_mode(Handle handle) {
     detail::OpenFile* file = state_->find_handle(handle);
     if (file == nullptr) {
         return DosError::invalid_handle;

@@ -83,12 +83,13 @@ bool read_object_facts(int fd, HostEntryFacts& facts) {
     return read_host_path_stored(descriptor_path(fd), facts.stored);
 }
 
-bool read_entry_facts(int directory_fd, const std::string& directory, const std::string& name,
-                      EntryDetail detail, HostEntryFacts& facts) {
+bool read_entry_facts(const StoredAttributeReader& reader, int directory_fd,
+                      const std::string& directory, const std::string& name, EntryDetail detail,
+                      HostEntryFacts& facts) {
     if (detail == EntryDetail::stored_attribute) {
-        return read_host_entry_stored(directory_fd, directory, name.c_str(), facts.stored);
+        return reader.read_host_entry_stored(directory_fd, directory, name.c_str(), facts.stored);
     }
-    return read_host_entry_facts(directory_fd, directory, name.c_str(), facts);
+    return reader.read_host_entry_facts(directory_fd, directory, name.c_str(), facts);
 }
 
 }  // namespace ondrel::platform

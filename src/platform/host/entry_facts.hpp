@@ -29,7 +29,8 @@ bool read_object_facts(int fd, HostEntryFacts& facts);
 // The facts of an entry that is no link, read relative to its directory (directory is the
 // descriptor_path of directory_fd), as far as detail asks; false when it is gone or has
 // become a link.
-bool read_entry_facts(int directory_fd, const std::string& directory, const std::string& name,
-                      EntryDetail detail, HostEntryFacts& facts);
+bool read_entry_facts(const StoredAttributeReader& reader, int directory_fd,
+                      const std::string& directory, const std::string& name, EntryDetail detail,
+                      HostEntryFacts& facts);
 
 }  // namespace ondrel::platform

@@ -58,10 +58,7 @@ int copy_then_unlink(int from_directory, const std::string& from_name, int to_di
     int error_number = copy_contents(source.get(), target.get());
     const timespec times[2] = {info.info.st_atim, info.info.st_mtim};
     ::futimens(target.get(), times);
-    std::uint32_t stored = 0;
-    if (read_stored_attribute(descriptor_path(source.get()), stored) == StoredAttribute::present) {
-        write_stored_attribute(descriptor_path(target.get()), stored);
-    }
+    copy_stored_attribute(descriptor_path(source.get()), descriptor_path(target.get()));
     if (::fsync(target.get()) != 0 && error_number == 0) {
         error_number = errno;
     }

@@ -1,6 +1,6 @@
 // The clock texts: two-digit fields, the rounding of the hundredths up to midnight, and the
 // century of the date.
-#include "shell/clock_text.hpp"
+#include "runtime/clock_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(ClockText, TimeRoundsTheHundredths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ondrel::shell::clock_time_text(c.time), c.text);
+        EXPECT_EQ(ondrel::runtime::clock_time_text(c.time), c.text);
     }
 }
 
@@ -40,11 +40,13 @@ TEST(ClockText, DateHasTheCentury) {
         {.date = {2003, 1, 1}, .text = "01-01-2003"},
         {.date = {1980, 1, 1}, .text = "01-01-1980"},
         {.date = {2099, 12, 31}, .text = "12-31-2099"},
+        {.date = {2100, 1, 1}, .text = "01-01-2100"},
+        {.date = {2100, 3, 1}, .text = "03-01-2100"},
         {.date = {2000, 2, 29}, .text = "02-29-2000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ondrel::shell::clock_date_text(c.date), c.text);
+        EXPECT_EQ(ondrel::runtime::clock_date_text(c.date), c.text);
     }
 }
 
