@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool measure(int count, Figures& figures) {
         ::close(fd);
     }
     NoDevices devices;
-    DosFileSystem dos({{'C', root.string()}}, devices);
+    HostDosFileSystem dos({{'C', root.string()}}, devices);
     bool ok = true;
 
     auto start = Clock::now();

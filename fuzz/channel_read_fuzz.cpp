@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
-#include "platform/ports.hpp"
+#include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/video.hpp"
 #include "runtime/channels.hpp"
@@ -125,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ondrel::platform::Video video(80, 25);
     NoKeys keys;
-    ondrel::platform::Ports ports(ondrel::platform::PortBindings{});
+    ondrel::platform::HostPorts ports(ondrel::platform::PortBindings{});
     ondrel::platform::StandardDevices devices(video, ports, &keys);
-    ondrel::platform::DosFileSystem dos({{'C', drive().root.string()}}, devices);
+    ondrel::platform::HostDosFileSystem dos({{'C', drive().root.string()}}, devices);
     ondrel::platform::Machine machine;
     machine.video = &video;
     machine.keyboard = &keys;

@@ -21,11 +21,11 @@
 
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/environment.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
-#include "platform/ports.hpp"
+#include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/video.hpp"
 #include "shell/shell.hpp"
@@ -187,9 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::optional<int> status;
     {
-        ondrel::platform::Ports ports(bindings);
+        ondrel::platform::HostPorts ports(bindings);
         ondrel::platform::StandardDevices devices(video, ports, &keys);
-        ondrel::platform::DosFileSystem dos({{'C', here.drive.string()}}, devices);
+        ondrel::platform::HostDosFileSystem dos({{'C', here.drive.string()}}, devices);
         ondrel::platform::Environment environment({"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
         ondrel::platform::Machine machine;
         machine.video = &video;

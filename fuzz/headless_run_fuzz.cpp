@@ -17,10 +17,10 @@
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/code_page_437.hpp"
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/environment.hpp"
 #include "platform/machine.hpp"
-#include "platform/ports.hpp"
+#include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/host/terminal/headless.hpp"
 #include "shell/shell.hpp"
@@ -129,9 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::string& printer : bindings.printers) {
             printer = "/dev/null";
         }
-        ondrel::platform::Ports ports(bindings);
+        ondrel::platform::HostPorts ports(bindings);
         ondrel::platform::StandardDevices devices(video, ports, &keys);
-        ondrel::platform::DosFileSystem dos({{'C', drive().root.string()}}, devices);
+        ondrel::platform::HostDosFileSystem dos({{'C', drive().root.string()}}, devices);
         ondrel::platform::Environment environment({"COMSPEC=/bin/sh"});
         ondrel::platform::Machine machine;
         machine.video = &video;

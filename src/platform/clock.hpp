@@ -26,6 +26,8 @@ bool dos_date_valid(DosDate date);
 // What DOS accepts: hours 0-23, minutes and seconds 0-59, hundredths 0-99.
 bool dos_time_valid(DosTime time);
 
+// The clock runs on from what was set: past the last day of 2099 its date goes on into 2100,
+// while a set is held to what DOS accepts.
 class Clock {
   public:
     virtual ~Clock() = default;

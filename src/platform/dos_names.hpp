@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/dos_types.hpp"
 
 namespace ondrel::platform {
 

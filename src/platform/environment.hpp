@@ -13,8 +13,8 @@ class Environment {
   public:
     Environment() = default;
     explicit Environment(std::vector<std::string> strings);
-    // The block built from the process environment (with the COMSPEC stand-in).
-    static Environment from_host();
+    // The block a DOS program sees for the host's strings: with the COMSPEC stand-in.
+    static Environment for_dos(std::vector<std::string> host_strings);
 
     const std::vector<std::string>& strings() const { return strings_; }
     // The value of the first string that begins with exactly name followed by "=".

@@ -1,45 +1,22 @@
-// Child processes: DOS exec (INT 21h 4Bh, AL=0) of a program with a command tail, carried out
-// as a POSIX fork and exec on a pseudo-terminal of the screen's size.
+// Child processes: DOS exec (INT 21h 4Bh, AL=0) of a program with a command tail.
 //
-// The DOS command tail is a length byte, the text and a carriage return; "/C command" is
-// handed to the POSIX interpreter as "-c command" and an empty tail starts it without
-// arguments (interactively). The child starts in the given host directory, in a session of its
-// own with the pseudo-terminal as its controlling terminal, with the environment block as it
-// stands and every signal at its default. Its output is drawn into the screen grid through a
-// ChildConsole, at a bounded rate (Video::changed) and at once before the launcher waits
-// (Video::show_now). Modes the child sets on its terminal stay on the pseudo-terminal and
-// never reach the user's terminal. While the child runs, the shell ignores the job-control
-// and pipe signals meant for it (SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE).
+// The DOS command tail is a length byte, the text and a carriage return. The child starts in
+// the given host directory with the environment block as it stands; its output is drawn into
+// the screen grid, and the launcher waits until it has ended.
 //
-// A failure to start, before or after the fork (the child reports its failed chdir or exec
-// through a close-on-exec pipe), is answered with the DOS code of exec: 2 program missing,
-// 3 directory missing, 8 too little memory (or handles), 5 anything else, such as a program
-// that is not executable. The child's exit status is not looked at; a child that stops (Ctrl+Z,
-// a stop signal) is resumed, since nothing else could resume it. When the child has ended,
-// what is left to read is drawn, waiting at most a short while for processes it left behind
-// that still hold the terminal; then the terminal is closed, which hangs them up.
-//
-// How the host machine builds it: one launcher for the run, on the host Video, set as
-// Machine::launcher.
-//   - terminal front end: ProcessLauncher(video, ChildInput::terminal). While a child runs,
-//     the launcher itself reads standard input (fd 0, already in raw mode; the keyboard holds
-//     no unread bytes) and passes every byte on raw to the child, so Ctrl+C reaches the child
-//     through its terminal's line discipline.
-//   - headless front end and tests: ProcessLauncher(video, ChildInput::none). The child's
-//     standard input is empty (/dev/null); standard input of the shell is not touched. Rows the
-//     child scrolls off the screen reach the grid's RowObserver (the transcript).
+// A failure to start is answered with the DOS code of exec: 2 program missing, 3 directory
+// missing, 8 too little memory (or handles), 5 anything else, such as a program that is not
+// executable. The child's exit status is not looked at.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/dos_error.hpp"
 
 namespace ondrel::platform {
 
-class Video;
 class Environment;
 
 // The command tail of DOS exec: a length byte, at most 127 characters of text, a carriage
@@ -59,32 +36,17 @@ class CommandTail {
     std::string bytes_;
 };
 
-// The arguments (after the program name) a POSIX interpreter receives for a DOS tail:
-// "/C command" gives "-c" and the command, an empty tail none; any other tail is split at its
-// blanks. Codes 80h and above are passed as the UTF-8 of their code page 437 characters, the
-// host's own text.
-std::vector<std::string> interpreter_arguments(const CommandTail& tail);
-
-// Where the child's keys come from.
-enum class ChildInput : std::uint8_t {
-    terminal,  // the user's keys, read raw from standard input while the child runs
-    none,      // an empty input (headless runs and tests)
-};
-
 class ProcessLauncher {
   public:
-    ProcessLauncher(Video& video, ChildInput input) : video_(video), input_(input) {}
+    ProcessLauncher() = default;
+    virtual ~ProcessLauncher() = default;
     ProcessLauncher(const ProcessLauncher&) = delete;
     ProcessLauncher& operator=(const ProcessLauncher&) = delete;
 
     // Runs program (a host path; a relative one is taken from host_directory) with the tail,
     // in host_directory, with the environment's strings, and waits until it has ended.
-    DosStatus exec(const std::string& program, const CommandTail& tail,
-                   const Environment& environment, const std::string& host_directory);
-
-  private:
-    Video& video_;
-    ChildInput input_;
+    virtual DosStatus exec(const std::string& program, const CommandTail& tail,
+                           const Environment& environment, const std::string& host_directory) = 0;
 };
 
 }  // namespace ondrel::platform

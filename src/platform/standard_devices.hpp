@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/bios_teletype.hpp"
-#include "platform/dos_file_system.hpp"
+#include "platform/device_backend.hpp"
 
 namespace ondrel::platform {
 

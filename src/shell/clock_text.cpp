@@ -41,8 +41,9 @@ runtime::Text clock_date_text(platform::DosDate date) {
     text.push_back('-');
     append_two_digits(text, date.day);
     text.push_back('-');
-    // The clock holds 1980-2099 only, so the century is 19 or 20.
-    text += date.year < 2000 ? "19" : "20";
+    // The year is written whole: the clock is set within 1980-2099 only, but it runs on past
+    // the last day of 2099 into 2100 instead of showing a century it does not hold.
+    append_two_digits(text, date.year / 100);
     append_two_digits(text, date.year % 100);
     return text;
 }

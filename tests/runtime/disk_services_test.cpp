@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
-#include "platform/ports.hpp"
+#include "platform/host/dos_file_system.hpp"
+#include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "runtime/number_text.hpp"
 #include "support/test_machine.hpp"
@@ -73,9 +73,9 @@ struct DiskMachine {
     platform::Video video;
     TemporaryDirectory c;
     TemporaryDirectory d;
-    platform::Ports ports;
+    platform::HostPorts ports;
     platform::StandardDevices devices;
-    platform::DosFileSystem dos;
+    platform::HostDosFileSystem dos;
     platform::Machine machine;
     Runtime runtime;
 };

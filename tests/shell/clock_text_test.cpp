@@ -40,6 +40,8 @@ TEST(ClockText, DateHasTheCentury) {
         {.date = {2003, 1, 1}, .text = "01-01-2003"},
         {.date = {1980, 1, 1}, .text = "01-01-1980"},
         {.date = {2099, 12, 31}, .text = "12-31-2099"},
+        {.date = {2100, 1, 1}, .text = "01-01-2100"},
+        {.date = {2100, 3, 1}, .text = "03-01-2100"},
         {.date = {2000, 2, 29}, .text = "02-29-2000"},
     };
     for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/machine.hpp"
-#include "platform/ports.hpp"
+#include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "runtime/runtime.hpp"
 #include "support/test_machine.hpp"
@@ -22,9 +22,9 @@ struct ChannelMachine {
 
     TestMachine test;
     TemporaryDirectory drive;
-    platform::Ports ports;
+    platform::HostPorts ports;
     platform::StandardDevices devices;
-    platform::DosFileSystem dos;
+    platform::HostDosFileSystem dos;
     platform::Machine machine;
     runtime::Runtime runtime;
 

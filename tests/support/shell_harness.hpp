@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/machine.hpp"
-#include "platform/ports.hpp"
-#include "platform/process.hpp"
+#include "platform/host/ports.hpp"
+#include "platform/host/process.hpp"
 #include "platform/standard_devices.hpp"
 #include "support/test_machine.hpp"
 
@@ -30,11 +30,11 @@ struct ShellHarness {
 
     TestMachine test;
     TemporaryDirectory drive;  // drive C:
-    platform::Ports ports;
+    platform::HostPorts ports;
     platform::StandardDevices devices;
-    platform::DosFileSystem dos;
+    platform::HostDosFileSystem dos;
     // Children run headless on the test grid, with an empty input.
-    platform::ProcessLauncher launcher{test.video, platform::ChildInput::none};
+    platform::HostProcessLauncher launcher{test.video, platform::ChildInput::none};
     platform::Machine machine;
 };
 

@@ -37,7 +37,7 @@ void TestDrive::restart() {
     dos.reset();
     platform::DriveMap drives = more_drives_;
     drives['C'] = directory.path().string();
-    dos = std::make_unique<platform::DosFileSystem>(drives, devices);
+    dos = std::make_unique<platform::HostDosFileSystem>(drives, devices);
 }
 
 }  // namespace ondrel::testing

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "support/test_machine.hpp"
 
 namespace ondrel::testing {
@@ -29,7 +29,7 @@ class RecordingDevices : public platform::DeviceBackend {
 struct TestDrive {
     TemporaryDirectory directory;
     RecordingDevices devices;
-    std::unique_ptr<platform::DosFileSystem> dos;
+    std::unique_ptr<platform::HostDosFileSystem> dos;
 
     // Drive C: is the temporary directory; further drives map the given host directories.
     explicit TestDrive(platform::DriveMap more_drives = {});

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/host/dos_attributes.hpp"
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/host/dos_file_system_state.hpp"
 #include "platform/host/parallel_runs.hpp"
 #include "platform/wildcard.hpp"
@@ -309,12 +309,12 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
 
 }  // namespace
 
-DosResult<FindEntry> DosFileSystem::find_first(const std::string& pattern,
+DosResult<FindEntry> HostDosFileSystem::find_first(const std::string& pattern,
                                                std::uint8_t attribute_mask, FindState& state) {
     return find_first_in(*state_, pattern, attribute_mask, EntryDetail::full, state);
 }
 
-DosResult<FindEntry> DosFileSystem::find_first_names(const std::string& pattern,
+DosResult<FindEntry> HostDosFileSystem::find_first_names(const std::string& pattern,
                                                      std::uint8_t attribute_mask,
                                                      FindState& state) {
     return find_first_in(*state_, pattern, attribute_mask, EntryDetail::stored_attribute, state);
@@ -434,14 +434,14 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
 
 }  // namespace
 
-DosResult<FindEntry> DosFileSystem::find_next(FindState& state) {
+DosResult<FindEntry> HostDosFileSystem::find_next(FindState& state) {
     if (state.next >= state.matches.size()) {
         return DosError::no_more_files;
     }
     return state.matches[state.next++];
 }
 
-DosStatus DosFileSystem::remove(const std::string& path) {
+DosStatus HostDosFileSystem::remove(const std::string& path) {
     DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::remove);
     if (!resolved) {
         return resolved.error();
@@ -493,7 +493,7 @@ DosStatus DosFileSystem::remove(const std::string& path) {
     return {};
 }
 
-DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& new_path) {
+DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::string& new_path) {
     detail::Drive* old_drive = state_->drive(path_drive_letter(*state_, old_path));
     detail::Drive* new_drive = state_->drive(path_drive_letter(*state_, new_path));
     if (old_drive == nullptr || new_drive == nullptr) {
@@ -571,7 +571,7 @@ DosStatus DosFileSystem::rename(const std::string& old_path, const std::string& 
     return {};
 }
 
-DosStatus DosFileSystem::change_directory(const std::string& path) {
+DosStatus HostDosFileSystem::change_directory(const std::string& path) {
     DosResult<ResolvedPath> resolved = state_->resolve(path, DosFunction::change_directory);
     if (!resolved) {
         return resolved.error();
@@ -605,7 +605,7 @@ DosStatus DosFileSystem::change_directory(const std::string& path) {
     return {};
 }
 
-DosResult<std::string> DosFileSystem::current_directory(std::uint8_t drive) const {
+DosResult<std::string> HostDosFileSystem::current_directory(std::uint8_t drive) const {
     const Drive* found = drive_by_number(*state_, drive);
     if (found == nullptr) {
         return DosError::invalid_drive;
@@ -620,11 +620,11 @@ DosResult<std::string> DosFileSystem::current_directory(std::uint8_t drive) cons
     return text;
 }
 
-std::uint8_t DosFileSystem::current_drive() const {
+std::uint8_t HostDosFileSystem::current_drive() const {
     return static_cast<std::uint8_t>(state_->current_drive - 'A');
 }
 
-DosResult<DiskFree> DosFileSystem::free_space(std::uint8_t drive) const {
+DosResult<DiskFree> HostDosFileSystem::free_space(std::uint8_t drive) const {
     const Drive* found = drive_by_number(*state_, drive);
     if (found == nullptr) {
         return DosError::invalid_drive;
@@ -653,7 +653,7 @@ DosResult<DiskFree> DosFileSystem::free_space(std::uint8_t drive) const {
     return result;
 }
 
-DosResult<DosAttribute> DosFileSystem::get_attribute(const std::string& path) {
+DosResult<DosAttribute> HostDosFileSystem::get_attribute(const std::string& path) {
     DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::attributes);
     if (!resolved) {
         return resolved.error();
@@ -675,7 +675,7 @@ DosResult<DosAttribute> DosFileSystem::get_attribute(const std::string& path) {
     return described.attribute;
 }
 
-std::string DosFileSystem::current_host_directory() const {
+std::string HostDosFileSystem::current_host_directory() const {
     Drive* drive = state_->drive(state_->current_drive);
     if (drive == nullptr) {
         return ".";

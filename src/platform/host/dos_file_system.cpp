@@ -1,7 +1,7 @@
 // The DOS file handles on host files: drives and path resolution, open/create/read/write/
 // seek/truncate/close, device information and raw mode. Devices named by the reserved names
 // go to the DeviceBackend. The directory services are in dos_directory_services.cpp.
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -255,7 +255,7 @@ DosResult<Handle> open_device(detail::FileSystemState& state, DosDevice device, 
 
 }  // namespace
 
-DriveMap DosFileSystem::drives_from_settings(const Environment& environment,
+DriveMap HostDosFileSystem::drives_from_settings(const Environment& environment,
                                              const std::string& start_directory) {
     DriveMap drives;
     constexpr std::string_view prefix = "ONDREL_DRIVE_";
@@ -276,7 +276,7 @@ DriveMap DosFileSystem::drives_from_settings(const Environment& environment,
     return drives;
 }
 
-DosFileSystem::DosFileSystem(const DriveMap& drives, DeviceBackend& devices)
+HostDosFileSystem::HostDosFileSystem(const DriveMap& drives, DeviceBackend& devices)
     : state_(std::make_unique<State>()) {
     state_->devices = &devices;
     for (const auto& [letter, host] : drives) {
@@ -295,7 +295,7 @@ DosFileSystem::DosFileSystem(const DriveMap& drives, DeviceBackend& devices)
     }
 }
 
-DosFileSystem::~DosFileSystem() {
+HostDosFileSystem::~HostDosFileSystem() {
     for (OpenFile& file : state_->handles) {
         if (file.in_use) {
             release_handle(*state_, file);
@@ -303,11 +303,11 @@ DosFileSystem::~DosFileSystem() {
     }
 }
 
-void DosFileSystem::leave_caches_for_exit() {
+void HostDosFileSystem::leave_caches_for_exit() {
     state_->cache.leave_for_exit();
 }
 
-DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) {
+DosResult<Handle> HostDosFileSystem::open(const std::string& path, AccessMode mode) {
     DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::open);
     if (!resolved) {
         return resolved.error();
@@ -363,7 +363,7 @@ DosResult<Handle> DosFileSystem::open(const std::string& path, AccessMode mode) 
     return handle;
 }
 
-DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute attribute) {
+DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribute attribute) {
     DosResult<ResolvedPath> resolved = state_->resolve_file(path, DosFunction::create);
     if (!resolved) {
         return resolved.error();
@@ -455,7 +455,7 @@ DosResult<Handle> DosFileSystem::create(const std::string& path, DosAttribute at
     return handle;
 }
 
-DosResult<std::uint16_t> DosFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
+DosResult<std::uint16_t> HostDosFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
     OpenFile* file = find_handle(*state_, handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -477,7 +477,7 @@ DosResult<std::uint16_t> DosFileSystem::read(Handle handle, std::span<std::uint8
     return static_cast<std::uint16_t>(count);
 }
 
-DosResult<std::uint16_t> DosFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes) {
+DosResult<std::uint16_t> HostDosFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes) {
     OpenFile* file = find_handle(*state_, handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -516,7 +516,7 @@ DosResult<std::uint16_t> DosFileSystem::write(Handle handle, std::span<const std
     return static_cast<std::uint16_t>(count);
 }
 
-DosResult<std::uint32_t> DosFileSystem::seek(Handle handle, std::int32_t offset,
+DosResult<std::uint32_t> HostDosFileSystem::seek(Handle handle, std::int32_t offset,
                                              SeekOrigin origin) {
     OpenFile* file = find_handle(*state_, handle);
     if (file == nullptr) {
@@ -555,7 +555,7 @@ DosResult<std::uint32_t> DosFileSystem::seek(Handle handle, std::int32_t offset,
     return static_cast<std::uint32_t>(target);
 }
 
-DosStatus DosFileSystem::truncate(Handle handle) {
+DosStatus HostDosFileSystem::truncate(Handle handle) {
     OpenFile* file = find_handle(*state_, handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -590,7 +590,7 @@ DosStatus DosFileSystem::truncate(Handle handle) {
     return {};
 }
 
-DosStatus DosFileSystem::close(Handle handle) {
+DosStatus HostDosFileSystem::close(Handle handle) {
     OpenFile* file = find_handle(*state_, handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -599,7 +599,7 @@ DosStatus DosFileSystem::close(Handle handle) {
     return {};
 }
 
-DosResult<DeviceInfo> DosFileSystem::device_info(Handle handle) {
+DosResult<DeviceInfo> HostDosFileSystem::device_info(Handle handle) {
     OpenFile* file = find_handle(*state_, handle);
     if (file == nullptr) {
         return DosError::invalid_handle;
@@ -639,7 +639,7 @@ DosResult<DeviceInfo> DosFileSystem::device_info(Handle handle) {
     return DeviceInfo{word};
 }
 
-DosStatus DosFileSystem::set_raw_mode(Handle handle) {
+DosStatus HostDosFileSystem::set_raw_mode(Handle handle) {
     OpenFile* file = find_handle(*state_, handle);
     if (file == nullptr) {
         return DosError::invalid_handle;

@@ -1,4 +1,4 @@
-// The inside of DosFileSystem, shared by its handle calls (dos_file_system.cpp) and its
+// The inside of HostDosFileSystem, shared by its handle calls (dos_file_system.cpp) and its
 // directory services (dos_directory_services.cpp): the drives with their current
 // directories, the handle table, the directory cache, and DOS path resolution.
 #pragma once
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/host/dos_directory.hpp"
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/host/host_errors.hpp"
 
@@ -78,6 +78,6 @@ struct FileSystemState {
 
 namespace ondrel::platform {
 
-struct DosFileSystem::State : detail::FileSystemState {};
+struct HostDosFileSystem::State : detail::FileSystemState {};
 
 }  // namespace ondrel::platform

@@ -1,33 +1,18 @@
-#include "platform/environment.hpp"
+#include "platform/host/environment.hpp"
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace ondrel::platform {
 
-Environment::Environment(std::vector<std::string> strings) : strings_(std::move(strings)) {}
-
-Environment Environment::from_host() {
+Environment host_environment() {
     std::vector<std::string> strings;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         strings.emplace_back(*entry);
     }
-    Environment block(std::move(strings));
-    if (!block.value("COMSPEC")) {
-        if (auto shell = block.value("SHELL")) {
-            block.strings_.push_back("COMSPEC=" + *shell);
-        }
-    }
-    return block;
-}
-
-std::optional<std::string> Environment::value(const std::string& name) const {
-    for (const std::string& entry : strings_) {
-        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-            entry[name.size()] == '=') {
-            return entry.substr(name.size() + 1);
-        }
-    }
-    return std::nullopt;
+    return Environment::for_dos(std::move(strings));
 }
 
 }  // namespace ondrel::platform

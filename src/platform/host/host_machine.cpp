@@ -1,21 +1,10 @@
-// The host machine: every part built from the process's settings, the shell run on it, and
-// the terminal handed back with the last screen left visible, whatever way the run ends.
 #include "platform/host/host_machine.hpp"
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 
-#include "platform/dos_file_system.hpp"
-#include "platform/environment.hpp"
-#include "platform/host/host_clock.hpp"
-#include "platform/machine.hpp"
-#include "platform/ports.hpp"
-#include "platform/process.hpp"
-#include "platform/standard_devices.hpp"
-#include "platform/host/terminal/front_end.hpp"
-#include "shell/shell.hpp"
+#include "platform/host/environment.hpp"
 
 namespace ondrel::platform {
 
@@ -37,30 +26,23 @@ std::string start_directory() {
 
 }  // namespace
 
-int run_on_host() {
-    Environment environment = Environment::from_host();
-    HostClock clock;
-    std::unique_ptr<Ports> ports = Ports::from_settings(environment);
-    std::unique_ptr<terminal::FrontEnd> front_end =
-        terminal::make_front_end(screen_width(environment), screen_height);
-    Video& video = front_end->video();
-    Keyboard& keyboard = front_end->keyboard();
-    StandardDevices devices(video, *ports, &keyboard);
-    DosFileSystem dos(DosFileSystem::drives_from_settings(environment, start_directory()), devices);
-    ProcessLauncher launcher(video,
-                             front_end->interactive() ? ChildInput::terminal : ChildInput::none);
-    Machine machine{&video, &keyboard, &clock, &dos, ports.get(), &environment, &launcher};
-    try {
-        shell::run_shell(machine);
-    } catch (...) {
-        // A failure of the program itself still leaves the user's terminal as it was, with
-        // the last screen on it; then it takes its course.
-        front_end->finish();
-        throw;
-    }
-    front_end->finish();
-    dos.leave_caches_for_exit();
-    return 0;
+HostMachine::HostMachine()
+    : environment_(host_environment()),
+      ports_(HostPorts::from_settings(environment_)),
+      front_end_(terminal::make_front_end(screen_width(environment_), screen_height)),
+      devices_(front_end_->video(), *ports_, &front_end_->keyboard()),
+      dos_(HostDosFileSystem::drives_from_settings(environment_, start_directory()), devices_),
+      launcher_(front_end_->video(),
+                front_end_->interactive() ? ChildInput::terminal : ChildInput::none),
+      machine_{&front_end_->video(), &front_end_->keyboard(), &clock_,   &dos_,
+               ports_.get(),         &environment_,           &launcher_} {}
+
+void HostMachine::finish() {
+    front_end_->finish();
+}
+
+void HostMachine::leave_for_exit() {
+    dos_.leave_caches_for_exit();
 }
 
 }  // namespace ondrel::platform

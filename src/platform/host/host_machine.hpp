@@ -1,10 +1,46 @@
-// The host machine: builds every part from the process's settings (ONDREL_* variables), picks
-// the terminal or the headless front end, runs the shell on it and puts the terminal back on
-// every way out. Returns the exit status.
+// The host machine: every part built from the process's settings (ONDREL_* variables), on
+// the terminal or the headless front end. It runs nothing; the program hands machine() to
+// the shell and calls finish() on every way out, so the terminal is put back with the last
+// screen left visible.
 #pragma once
+
+#include <memory>
+
+#include "platform/environment.hpp"
+#include "platform/host/dos_file_system.hpp"
+#include "platform/host/host_clock.hpp"
+#include "platform/host/ports.hpp"
+#include "platform/host/process.hpp"
+#include "platform/host/terminal/front_end.hpp"
+#include "platform/machine.hpp"
+#include "platform/standard_devices.hpp"
 
 namespace ondrel::platform {
 
-int run_on_host();
+class HostMachine {
+  public:
+    // A terminal that cannot take the screen ends the program here, before the run begins.
+    HostMachine();
+    HostMachine(const HostMachine&) = delete;
+    HostMachine& operator=(const HostMachine&) = delete;
+
+    Machine& machine() { return machine_; }
+
+    // The last screen shown (or written to the transcript) and the terminal handed back.
+    // Idempotent.
+    void finish();
+    // The run has ended normally: what is left is taken back by the process's end.
+    void leave_for_exit();
+
+  private:
+    Environment environment_;
+    HostClock clock_;
+    std::unique_ptr<HostPorts> ports_;
+    std::unique_ptr<terminal::FrontEnd> front_end_;
+    StandardDevices devices_;
+    HostDosFileSystem dos_;
+    HostProcessLauncher launcher_;
+    Machine machine_;
+};
 
 }  // namespace ondrel::platform

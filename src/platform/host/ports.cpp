@@ -1,6 +1,6 @@
-// The printer and serial ports on the host. See ports.hpp for the bindings and the mapping of
+// The printer and serial ports on the host. See host/ports.hpp for the bindings and the mapping of
 // host failures onto the port status.
-#include "platform/ports.hpp"
+#include "platform/host/ports.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -197,7 +197,7 @@ struct Serial {
             if (error != EAGAIN && error != EWOULDBLOCK)
                 return SerialResult::io_error;
             pollfd ready{fd, POLLOUT, 0};
-            int answer = ::poll(&ready, 1, Ports::serial_send_timeout_ms);
+            int answer = ::poll(&ready, 1, HostPorts::serial_send_timeout_ms);
             if (answer == 0)
                 return SerialResult::timeout;
             if (answer < 0 && errno != EINTR)
@@ -243,12 +243,12 @@ struct Serial {
 
 }  // namespace
 
-struct Ports::State {
+struct HostPorts::State {
     std::array<Printer, printer_count> printers;
     std::array<Serial, serial_count> serial;
 };
 
-std::unique_ptr<Ports> Ports::from_settings(const Environment& environment) {
+std::unique_ptr<HostPorts> HostPorts::from_settings(const Environment& environment) {
     PortBindings bindings;
     for (int port = 1; port <= printer_count; ++port) {
         auto value = environment.value("ONDREL_LPT" + std::to_string(port));
@@ -260,10 +260,10 @@ std::unique_ptr<Ports> Ports::from_settings(const Environment& environment) {
         if (value)
             bindings.serial[static_cast<std::size_t>(port - 1)] = *value;
     }
-    return std::make_unique<Ports>(std::move(bindings));
+    return std::make_unique<HostPorts>(std::move(bindings));
 }
 
-Ports::Ports(PortBindings bindings) : state_(std::make_unique<State>()) {
+HostPorts::HostPorts(PortBindings bindings) : state_(std::make_unique<State>()) {
     for (std::size_t i = 0; i < bindings.printers.size(); ++i) {
         state_->printers[i].binding = std::move(bindings.printers[i]);
         state_->printers[i].timeout_ms = bindings.printer_timeout_ms;
@@ -273,15 +273,15 @@ Ports::Ports(PortBindings bindings) : state_(std::make_unique<State>()) {
     }
 }
 
-Ports::~Ports() = default;
+HostPorts::~HostPorts() = default;
 
-PrinterStatus Ports::printer_send(int port, std::uint8_t byte) {
+PrinterStatus HostPorts::printer_send(int port, std::uint8_t byte) {
     if (port < 1 || port > printer_count)
         return {PrinterStatus::timeout};
     return state_->printers[static_cast<std::size_t>(port - 1)].send(byte);
 }
 
-PrinterStatus Ports::printer_status(int port) {
+PrinterStatus HostPorts::printer_status(int port) {
     if (port < 1 || port > printer_count)
         return {PrinterStatus::timeout};
     const Printer& printer = state_->printers[static_cast<std::size_t>(port - 1)];
@@ -289,19 +289,19 @@ PrinterStatus Ports::printer_status(int port) {
                            : PrinterStatus{PrinterStatus::timeout};
 }
 
-SerialResult Ports::serial_send(int port, std::uint8_t byte) {
+SerialResult HostPorts::serial_send(int port, std::uint8_t byte) {
     if (port < 1 || port > serial_count)
         return SerialResult::timeout;
     return state_->serial[static_cast<std::size_t>(port - 1)].send(byte);
 }
 
-std::uint32_t Ports::serial_bytes_waiting(int port) {
+std::uint32_t HostPorts::serial_bytes_waiting(int port) {
     if (port < 1 || port > serial_count)
         return 0;
     return state_->serial[static_cast<std::size_t>(port - 1)].waiting();
 }
 
-std::optional<std::uint8_t> Ports::serial_receive(int port) {
+std::optional<std::uint8_t> HostPorts::serial_receive(int port) {
     if (port < 1 || port > serial_count)
         return std::nullopt;
     return state_->serial[static_cast<std::size_t>(port - 1)].receive();

@@ -1,7 +1,7 @@
 // DOS exec on the host: fork and exec on a pseudo-terminal, the child's failures reported back
 // through a close-on-exec pipe, and the session loop that carries the child's output into the
-// screen grid and the user's keys to the child until it ends. See process.hpp.
-#include "platform/process.hpp"
+// screen grid and the user's keys to the child until it ends. See host/process.hpp.
+#include "platform/host/process.hpp"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -28,18 +28,6 @@
 #include "platform/video.hpp"
 
 namespace ondrel::platform {
-
-CommandTail::CommandTail(std::string_view text) {
-    text = text.substr(0, std::min(text.size(), max_text_length));
-    bytes_.reserve(text.size() + 2);
-    bytes_.push_back(static_cast<char>(text.size()));
-    bytes_.append(text);
-    bytes_.push_back('\r');
-}
-
-std::string_view CommandTail::text() const {
-    return std::string_view(bytes_).substr(1, static_cast<std::uint8_t>(bytes_[0]));
-}
 
 namespace {
 
@@ -447,8 +435,9 @@ class Session {
 
 }  // namespace
 
-DosStatus ProcessLauncher::exec(const std::string& program, const CommandTail& tail,
-                                const Environment& environment, const std::string& host_directory) {
+DosStatus HostProcessLauncher::exec(const std::string& program, const CommandTail& tail,
+                                    const Environment& environment,
+                                    const std::string& host_directory) {
     ChildPlan plan;
     plan.program = program;
     plan.directory = host_directory;

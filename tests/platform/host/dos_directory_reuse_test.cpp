@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/dos_names.hpp"
 #include "support/test_drive.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/dos_names.hpp"
 #include "support/test_drive.hpp"
 
@@ -530,7 +530,7 @@ TEST(DosDirectory, DrivesFromSettings) {
     Environment environment({"PATH=/bin", "ONDREL_DRIVE_D=/data", "ONDREL_DRIVE_e=/e",
                              "ONDREL_DRIVE_C=/elsewhere", "ONDREL_DRIVE_1=/x",
                              "ONDREL_DRIVE_FF=/y"});
-    DriveMap drives = DosFileSystem::drives_from_settings(environment, "/start");
+    DriveMap drives = HostDosFileSystem::drives_from_settings(environment, "/start");
     EXPECT_EQ(drives, (DriveMap{{'C', "/start"}, {'D', "/data"}, {'E', "/e"}}));
 }
 

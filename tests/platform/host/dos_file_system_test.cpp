@@ -1,6 +1,6 @@
 // The DOS handle calls on a temporary drive: open/create/read/write/seek/truncate/close,
 // their errors, read-only enforced also as root, sharing by host identity, devices, limits.
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

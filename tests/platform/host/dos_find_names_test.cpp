@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_file_system.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {

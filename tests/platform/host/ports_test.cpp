@@ -1,6 +1,6 @@
 // Printer and serial ports bound to temporary files, /dev/full, commands and FIFOs; unbound
 // ports time out.
-#include "platform/ports.hpp"
+#include "platform/host/ports.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(PrinterPorts, FileBindingAppendsEachByte) {
     dir.write_file("printer.out", "old|");
     PortBindings bindings;
     bindings.printers[1] = (dir.path() / "printer.out").string();
-    Ports ports(bindings);
+    HostPorts ports(bindings);
     EXPECT_EQ(send_all(ports, 2, "AB\r\n"), PrinterStatus::ready);
     EXPECT_EQ(dir.read_file("printer.out"), "old|AB\r\n");
     EXPECT_EQ(ports.printer_status(2).bits, PrinterStatus::ready);
@@ -67,10 +67,10 @@ TEST(PrinterPorts, HostFailuresMapToTheStatusBits) {
         SCOPED_TRACE(c.name);
         PortBindings bindings;
         bindings.printers[0] = c.binding;
-        Ports ports(bindings);
+        HostPorts ports(bindings);
         EXPECT_EQ(ports.printer_send(1, 'x').bits, c.status);
     }
-    Ports none(PortBindings{});
+    HostPorts none(PortBindings{});
     EXPECT_EQ(none.printer_status(3).bits, PrinterStatus::timeout);
     EXPECT_EQ(none.printer_send(4, 'x').bits, PrinterStatus::timeout);
 }
@@ -82,7 +82,7 @@ TEST(PrinterPorts, CommandBindingReceivesTheBytes) {
     std::string out = (dir.path() / "out").string();
     PortBindings bindings;
     bindings.printers[0] = "|head -c 3 > '" + out + "'; echo finished > '" + fifo + "'";
-    Ports ports(bindings);
+    HostPorts ports(bindings);
     EXPECT_EQ(send_all(ports, 1, "abc"), PrinterStatus::ready);
     EXPECT_EQ(wait_for_fifo_line(fifo), "finished\n");
     EXPECT_EQ(dir.read_file("out"), "abc");
@@ -94,7 +94,7 @@ TEST(PrinterPorts, CommandThatStoppedReadingIsAnIoError) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     PortBindings bindings;
     bindings.printers[0] = "|exec 0<&-; echo closed > '" + fifo + "'";
-    Ports ports(bindings);
+    HostPorts ports(bindings);
     // The first byte starts the command; it may or may not reach it before it closes its input.
     ports.printer_send(1, 'a');
     EXPECT_EQ(wait_for_fifo_line(fifo), "closed\n");
@@ -107,7 +107,7 @@ TEST(SerialPorts, FileBindingIsLineOutAndLineIn) {
     dir.write_file("line", "xyz");
     PortBindings bindings;
     bindings.serial[2] = (dir.path() / "line").string();
-    Ports ports(bindings);
+    HostPorts ports(bindings);
     EXPECT_EQ(ports.serial_bytes_waiting(3), 3U);
     EXPECT_EQ(ports.serial_receive(3), std::optional<std::uint8_t>('x'));
     EXPECT_EQ(ports.serial_send(3, 'h'), SerialResult::ok);
@@ -127,7 +127,7 @@ TEST(SerialPorts, FifoBindingLoopsBack) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     PortBindings bindings;
     bindings.serial[0] = fifo;
-    Ports ports(bindings);
+    HostPorts ports(bindings);
     EXPECT_EQ(ports.serial_bytes_waiting(1), 0U);
     EXPECT_EQ(ports.serial_receive(1), std::nullopt);
     EXPECT_EQ(ports.serial_send(1, 'q'), SerialResult::ok);
@@ -136,7 +136,7 @@ TEST(SerialPorts, FifoBindingLoopsBack) {
 }
 
 TEST(SerialPorts, UnboundPortTimesOutAndHasNothing) {
-    Ports ports(PortBindings{});
+    HostPorts ports(PortBindings{});
     for (int port = 1; port <= Ports::serial_count; ++port) {
         SCOPED_TRACE(port);
         EXPECT_EQ(ports.serial_send(port, 'a'), SerialResult::timeout);
@@ -150,7 +150,7 @@ TEST(Ports, SettingsBindThePorts) {
     std::string printer = (dir.path() / "lpt3.txt").string();
     std::string serial = (dir.path() / "com2.txt").string();
     Environment environment({"ONDREL_LPT3=" + printer, "ONDREL_COM2=" + serial, "OTHER=1"});
-    auto ports = Ports::from_settings(environment);
+    auto ports = HostPorts::from_settings(environment);
     EXPECT_EQ(ports->printer_send(3, 'p').bits, PrinterStatus::ready);
     EXPECT_EQ(ports->printer_send(1, 'p').bits, PrinterStatus::timeout);
     EXPECT_EQ(ports->serial_send(2, 's'), SerialResult::ok);

@@ -1,7 +1,7 @@
 // DOS exec on the host: the command tail and its POSIX arguments, the child's directory,
 // environment, input and files, its output on the grid, the DOS codes of a start that fails,
 // and children that misbehave (signals, floods, strange modes, processes left behind).
-#include "platform/process.hpp"
+#include "platform/host/process.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using ondrel::platform::ChildInput;
 using ondrel::platform::CommandTail;
 using ondrel::platform::DosError;
 using ondrel::platform::Environment;
-using ondrel::platform::ProcessLauncher;
+using ondrel::platform::HostProcessLauncher;
 using ondrel::platform::Video;
 using ondrel::testing::screen_text;
 using ondrel::testing::TemporaryDirectory;
@@ -45,7 +45,7 @@ struct Launch {
 
     std::string run(const std::string& command,
                     const Environment& environment = test_environment()) {
-        ProcessLauncher launcher(video, ChildInput::none);
+        HostProcessLauncher launcher(video, ChildInput::none);
         error = launcher
                     .exec(interpreter, CommandTail("/C " + command), environment,
                           directory.path().string())
@@ -112,7 +112,7 @@ TEST(ProcessLauncher, ChildRunsInTheDirectoryWithTheEnvironmentAndATerminal) {
 
 TEST(ProcessLauncher, EmptyInteractiveTailStartsTheInterpreterWithEmptyInput) {
     Launch launch;
-    ProcessLauncher launcher(launch.video, ChildInput::none);
+    HostProcessLauncher launcher(launch.video, ChildInput::none);
     // sh without arguments reads its commands from the empty input and ends at once.
     DosError error =
         launcher
@@ -134,7 +134,7 @@ TEST(ProcessLauncher, TerminalInputPassesTheUsersKeysRawToTheChild) {
     ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     Video video(80, 25);
     TemporaryDirectory directory;
-    ProcessLauncher launcher(video, ChildInput::terminal);
+    HostProcessLauncher launcher(video, ChildInput::terminal);
     const DosError error =
         launcher.exec(interpreter, CommandTail(), test_environment(), directory.path().string())
             .error();
@@ -205,7 +205,7 @@ TEST(ProcessLauncher, StartFailuresAnswerWithTheirDosCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Video video(80, 25);
-        ProcessLauncher launcher(video, ChildInput::none);
+        HostProcessLauncher launcher(video, ChildInput::none);
         EXPECT_EQ(
             launcher.exec(c.program, CommandTail("/C echo ran"), test_environment(), c.directory)
                 .error(),
