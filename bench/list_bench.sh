@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# "list" of a 2,000-line file in a terminal (tmux, 80 x 25): every byte the program sends to
-# the terminal is captured, from its start to its end. Goal: at most 1.15x the bytes of the
-# file's text. Each line costs a busy pause, so the listing takes some seconds by design.
+# "list" of a 2,000-line file of 80-character lines in a terminal (tmux, 80 x 25): every byte the
+# program sends to the terminal is captured, from its start to its end. Goal: at most 1.15x the
+# bytes of the file's text. A count of bytes, not a time: it is the same on any processor. Each
+# line costs a busy pause, so the listing takes some seconds by design.
 # Usage: list_bench.sh ONDREL_BINARY
 set -eu
-binary=$1
+binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")  # the program starts elsewhere
 work=$(mktemp -d)
 socket="ondrel-list-bench-$$"
 cleanup() {
@@ -13,7 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir "$work/drive"
-awk 'BEGIN { for (i = 1; i <= 2000; i++) printf "line %04d of the listing, some words to fill it up to sixty\r\n", i }' \
+# Each line holds 80 characters: a full row of the screen.
+awk 'BEGIN { for (i = 1; i <= 2000; i++) printf "line %04d of the listing, with words enough to fill the whole row of the screen.\r\n", i }' \
   > "$work/drive/LIST.TXT"
 text_bytes=$(tr -d '\r\n' < "$work/drive/LIST.TXT" | wc -c)
 
@@ -37,6 +39,6 @@ for _ in $(seq 1 50); do
 done
 sent=$(wc -c < "$work/sent")
 ratio=$(awk -v a="$sent" -v b="$text_bytes" 'BEGIN { printf "%.3f", a / b }')
-echo "list of 2,000 lines in a terminal: $sent bytes sent for $text_bytes bytes of text," \
+echo "list of 2,000 lines of 80 characters in a terminal: $sent bytes sent for $text_bytes bytes of text," \
   "ratio ${ratio}x (goal <= 1.15x)"
 awk -v r="$ratio" 'BEGIN { exit !(r <= 1.15) }'

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/clock_screen.hpp"
+#include "runtime/clock_setting.hpp"
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "runtime/fatal_error.hpp"
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RecordingClock clock;
     const DosTime time_before = clock.time;
-    const int time_error = raised([&] { ondrel::commands::set_clock_time(clock, text); });
+    const int time_error = raised([&] { ondrel::runtime::set_clock_time(clock, text); });
     if (auto expected = reference_time(text)) {
         if (time_error != 0 || !(clock.time == *expected)) {
             std::abort();
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const DosDate date_before = clock.date;
-    const int date_error = raised([&] { ondrel::commands::set_clock_date(clock, text); });
+    const int date_error = raised([&] { ondrel::runtime::set_clock_date(clock, text); });
     if (auto expected = reference_date(text)) {
         if (date_error != 0 || !(clock.date == *expected)) {
             std::abort();

@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "commands/clock_screen.hpp"
+#include "runtime/clock_setting.hpp"
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
@@ -60,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int column : {1, 6}) {
                 const auto argument = ondrel::runtime::substring_from(line, column);
                 try {
-                    ondrel::commands::set_clock_time(clock, argument);
+                    ondrel::runtime::set_clock_time(clock, argument);
                 } catch (const ondrel::runtime::FatalError&) {
                 }
                 try {
-                    ondrel::commands::set_clock_date(clock, argument);
+                    ondrel::runtime::set_clock_date(clock, argument);
                 } catch (const ondrel::runtime::FatalError&) {
                 }
             }

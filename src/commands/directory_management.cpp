@@ -1,6 +1,6 @@
 // "rndir" splits its argument at the first space into the shell's old_name and new_name. An
-// argument without a space leaves both as the last "rndir" set them, so the same rename is
-// tried again; on the first use both are empty and the rename fails with "file not found".
+// argument without a space gives two empty names, as on the first use of the run, so the
+// rename fails with "file not found": names left by an earlier line never rename anything.
 #include "commands/directory_management.hpp"
 
 #include <cmath>
@@ -44,6 +44,8 @@ shell::Flow show_current_directory(shell::Shell& shell, const Text&) {
 }
 
 shell::Flow rename_named_file(shell::Shell& shell, const Text& argument) {
+    shell.state.old_name = Text();
+    shell.state.new_name = Text();
     const int length = runtime::text_length(argument);
     // The column counter is a single-precision number, turned into the nearest whole column
     // for each look at the text.

@@ -4,6 +4,7 @@
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
 #include "platform/ports.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
@@ -11,11 +12,6 @@ namespace {
 
 constexpr std::uint8_t cr = 0x0D;
 constexpr std::uint8_t lf = 0x0A;
-
-constexpr std::uint8_t error_mode_mismatch = 54;
-constexpr std::uint8_t error_device_timeout = 24;
-constexpr std::uint8_t error_out_of_paper = 27;
-constexpr std::uint8_t error_device_io = 57;
 
 int printer_port(ChannelKind kind) {
     return static_cast<int>(kind) - static_cast<int>(ChannelKind::lpt1) + 1;
@@ -30,11 +26,11 @@ bool is_serial(ChannelKind kind) {
 }
 
 void not_for_this_device(Channels&, ChannelRecord&, const CallSite& where) {
-    raise_error(error_mode_mismatch, where);
+    raise_error(RuntimeError::bad_file_mode, where);
 }
 
 void not_for_this_device_text(Channels&, ChannelRecord&, const Text&, const CallSite& where) {
-    raise_error(error_mode_mismatch, where);
+    raise_error(RuntimeError::bad_file_mode, where);
 }
 
 void nothing_to_write(Channels&, ChannelRecord&, const Text&, const CallSite&) {}
@@ -44,7 +40,7 @@ void nothing_to_end(Channels&, ChannelRecord&, const CallSite&) {}
 void keyboard_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite&) {
     record.index = 0;
     record.valid = 0;
-    platform::Keyboard* keyboard = channels.machine().keyboard;
+    platform::Keyboard* keyboard = machine_parts(channels).keyboard;
     if (keyboard == nullptr)
         return;
     std::optional<platform::Key> key = keyboard->read_key();
@@ -82,16 +78,16 @@ void console_device_write_line_end(Channels& channels, ChannelRecord&, const Cal
 
 // One byte to a printer port, then its status: out of paper, I/O error, time-out.
 void printer_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     platform::PrinterStatus status =
         ports != nullptr ? ports->printer_send(port, byte)
                          : platform::PrinterStatus{platform::PrinterStatus::timeout};
     if (status.has(platform::PrinterStatus::out_of_paper))
-        raise_error(error_out_of_paper, where);
+        raise_error(RuntimeError::out_of_paper, where);
     if (status.has(platform::PrinterStatus::io_error))
-        raise_error(error_device_io, where);
+        raise_error(RuntimeError::device_io_error, where);
     if (status.has(platform::PrinterStatus::timeout))
-        raise_error(error_device_timeout, where);
+        raise_error(RuntimeError::device_timeout, where);
 }
 
 void printer_new_line(Channels& channels, int port, const CallSite& where) {
@@ -122,13 +118,13 @@ void printer_write_line_end(Channels& channels, ChannelRecord& record, const Cal
 }
 
 void serial_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     platform::SerialResult result =
         ports != nullptr ? ports->serial_send(port, byte) : platform::SerialResult::timeout;
     if (result == platform::SerialResult::timeout)
-        raise_error(error_device_timeout, where);
+        raise_error(RuntimeError::device_timeout, where);
     if (result == platform::SerialResult::io_error)
-        raise_error(error_device_io, where);
+        raise_error(RuntimeError::device_io_error, where);
 }
 
 void serial_write_text(Channels& channels, ChannelRecord& record, const Text& text,
@@ -147,7 +143,7 @@ void serial_write_line_end(Channels& channels, ChannelRecord& record, const Call
 void serial_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite&) {
     record.index = 0;
     record.valid = 0;
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     if (ports == nullptr)
         return;
     int port = serial_port(record.kind);
@@ -204,10 +200,10 @@ bool is_builtin_device(ChannelKind kind) {
 
 int builtin_device_at_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
     if (!is_serial(record.kind))
-        raise_error(error_mode_mismatch, where);
+        raise_error(RuntimeError::bad_file_mode, where);
     if (record.index < record.valid)
         return 0;
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     bool waiting = ports != nullptr && ports->serial_bytes_waiting(serial_port(record.kind)) > 0;
     return waiting ? 0 : -1;
 }
@@ -215,7 +211,7 @@ int builtin_device_at_end(Channels& channels, ChannelRecord& record, const CallS
 std::int32_t builtin_device_length(Channels& channels, const ChannelRecord& record) {
     if (!is_serial(record.kind))
         return 0;
-    platform::Ports* ports = channels.machine().ports;
+    platform::Ports* ports = machine_parts(channels).ports;
     std::uint32_t waiting =
         ports != nullptr ? ports->serial_bytes_waiting(serial_port(record.kind)) : 0;
     if (record.index < record.valid)

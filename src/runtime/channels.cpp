@@ -4,12 +4,14 @@
 #include "runtime/channels.hpp"
 
 #include <array>
+#include <cstdint>
 #include <new>
 #include <span>
 
 #include "platform/machine.hpp"
 #include "runtime/builtin_devices.hpp"
 #include "runtime/error_table.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
@@ -24,18 +26,12 @@ constexpr std::uint8_t ctrl_z = 0x1A;
 constexpr std::size_t max_name_length = 255;
 constexpr std::size_t line_piece_size = 256;
 
-constexpr std::uint8_t error_no_memory = 7;
-constexpr std::uint8_t error_string_too_long = 15;
-constexpr std::uint8_t error_not_open = 52;
-constexpr std::uint8_t error_mode_mismatch = 54;
-constexpr std::uint8_t error_already_open = 55;
-constexpr std::uint8_t error_device_io = 57;
-constexpr std::uint8_t error_disk_full = 61;
-constexpr std::uint8_t error_input_past_end = 62;
-constexpr std::uint8_t error_bad_file_name = 64;
+// Lengths and file positions are 32-bit signed numbers in this layer. One that does not fit
+// (a file of 2 GiB or more) is refused as an access error, never handed on wrapped.
+constexpr std::uint64_t largest_position = INT32_MAX;
 
 platform::DosFileSystem& dos(Channels& channels) {
-    return *channels.machine().dos;
+    return *machine_parts(channels).dos;
 }
 
 ChannelRecord* find_channel(const Channels& channels, ChannelNumber number) {
@@ -49,7 +45,7 @@ ChannelRecord* find_channel(const Channels& channels, ChannelNumber number) {
 ChannelRecord& open_record(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord* record = find_channel(channels, number);
     if (record == nullptr)
-        raise_error(error_not_open, where);
+        raise_error(RuntimeError::bad_file_number, where);
     return *record;
 }
 
@@ -145,7 +141,7 @@ platform::Handle open_disk_name(Channels& channels, ChannelRecord& record, const
 }
 
 void write_bytes(Channels& channels, ChannelRecord& record, std::span<const std::uint8_t> bytes,
-                 std::uint8_t short_write_error, const CallSite& where) {
+                 RuntimeError short_write_error, const CallSite& where) {
     if (bytes.empty())
         return;
     std::uint16_t written = checked(dos(channels).write(record.handle, bytes), where);
@@ -165,11 +161,21 @@ void fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& 
     }
 }
 
+// A CR LF is one line end on a disk file and on the serial ports, whose received bytes come
+// in blocks as a file's do. An operating-system character device hands over each byte as it
+// comes and keeps the LF; the keyboard would have to wait for the key after Enter to look.
+bool skips_line_feed_after_cr(ChannelKind kind) {
+    return kind == ChannelKind::disk_file ||
+           (kind >= ChannelKind::com1 && kind <= ChannelKind::com4);
+}
+
 }  // namespace
 
 // The buffer refill of a disk file: the offset moves past the bytes consumed, the file is
 // positioned there explicitly and up to a buffer full is read.
 void disk_file_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite& where) {
+    if (std::uint64_t{record.buffer_offset} + record.valid > largest_position)
+        raise_error(RuntimeError::path_file_access, where);
     record.buffer_offset += record.valid;
     record.index = 0;
     record.valid = 0;
@@ -190,21 +196,21 @@ void character_device_fill_buffer(Channels& channels, ChannelRecord& record,
 
 void disk_file_write_text(Channels& channels, ChannelRecord& record, const Text& text,
                           const CallSite& where) {
-    write_bytes(channels, record, bytes_of(text), error_disk_full, where);
+    write_bytes(channels, record, bytes_of(text), RuntimeError::disk_full, where);
 }
 
 void disk_file_write_line_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
-    write_bytes(channels, record, line_end_bytes, error_disk_full, where);
+    write_bytes(channels, record, line_end_bytes, RuntimeError::disk_full, where);
 }
 
 void character_device_write_text(Channels& channels, ChannelRecord& record, const Text& text,
                                  const CallSite& where) {
-    write_bytes(channels, record, bytes_of(text), error_device_io, where);
+    write_bytes(channels, record, bytes_of(text), RuntimeError::device_io_error, where);
 }
 
 void character_device_write_line_end(Channels& channels, ChannelRecord& record,
                                      const CallSite& where) {
-    write_bytes(channels, record, line_end_bytes, error_device_io, where);
+    write_bytes(channels, record, line_end_bytes, RuntimeError::device_io_error, where);
 }
 
 Channels::Channels(platform::Machine& machine, Console& console)
@@ -232,11 +238,11 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
     }
     // 2. Wildcards name no single file.
     if (prepared.empty() || prepared.find_first_of("*?") != Text::npos) {
-        raise_error(error_bad_file_name, where);
+        raise_error(RuntimeError::bad_file_name, where);
     }
     // 3.
     if (channel_open(channels, number))
-        raise_error(error_already_open, where);
+        raise_error(RuntimeError::file_already_open, where);
     // 4. The record goes to the head of the list.
     try {
         auto record = std::make_unique<ChannelRecord>();
@@ -248,7 +254,7 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
         record->next = std::move(channels.head());
         channels.head() = std::move(record);
     } catch (const std::bad_alloc&) {
-        raise_error(error_no_memory, where);
+        raise_error(RuntimeError::out_of_memory, where);
     }
     PendingOpen pending(channels, number);
     ChannelRecord& record = *channels.first();
@@ -259,7 +265,7 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
         bool accepted = (mode == ChannelMode::Read && entry.opens_for_read) ||
                         (mode == ChannelMode::Write && entry.opens_for_write);
         if (!accepted)
-            raise_error(error_mode_mismatch, where);
+            raise_error(RuntimeError::bad_file_mode, where);
         record.kind = *device;
         pending.commit();
         return;
@@ -308,7 +314,7 @@ int channel_at_end(Channels& channels, ChannelNumber number, const CallSite& whe
     switch (record.kind) {
         case ChannelKind::disk_file:
             if (record.mode != ChannelMode::Read)
-                raise_error(error_mode_mismatch, where);
+                raise_error(RuntimeError::bad_file_mode, where);
             fill_if_used_up(channels, record, where);
             // The byte is only looked at: a Ctrl-Z stays the next byte for good.
             return record.valid == 0 || record.buffer[record.index] == ctrl_z ? -1 : 0;
@@ -325,7 +331,7 @@ int channel_at_end(Channels& channels, ChannelNumber number, const CallSite& whe
 Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord& record = open_record(channels, number, where);
     if (record.mode != ChannelMode::Read)
-        raise_error(error_mode_mismatch, where);
+        raise_error(RuntimeError::bad_file_mode, where);
     const ChannelKindEntry& entry = channel_kind_entry(record.kind);
 
     // The line grows in 256-byte pieces, joined when a piece is full or the line ends.
@@ -334,7 +340,7 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
     std::size_t used = 0;
     auto join_piece = [&]() {
         if (line.size() + used > max_text_length)
-            raise_error(error_string_too_long, where);
+            raise_error(RuntimeError::string_too_long, where);
         line.append(piece.data(), used);
         used = 0;
     };
@@ -351,8 +357,8 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
         ++record.index;
         if (byte == cr) {
             ended_by_cr = true;
-            // Only a disk file skips the LF of a CR LF, also across a buffer edge.
-            if (record.kind == ChannelKind::disk_file) {
+            // The LF of a CR LF is skipped also across a buffer edge.
+            if (skips_line_feed_after_cr(record.kind)) {
                 fill_if_used_up(channels, record, where);
                 if (record.index < record.valid && record.buffer[record.index] == lf) {
                     ++record.index;
@@ -366,7 +372,7 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
     }
     join_piece();
     if (!ended_by_cr && line.empty())
-        raise_error(error_input_past_end, where);
+        raise_error(RuntimeError::input_past_end, where);
     return line;
 }
 
@@ -375,7 +381,7 @@ namespace {
 ChannelRecord& writable_record(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord& record = open_record(channels, number, where);
     if (record.mode != ChannelMode::Write)
-        raise_error(error_mode_mismatch, where);
+        raise_error(RuntimeError::bad_file_mode, where);
     return record;
 }
 
@@ -406,6 +412,9 @@ std::int32_t channel_length(Channels& channels, ChannelNumber number, const Call
             checked(files.seek(record.handle, static_cast<std::int32_t>(here),
                                platform::SeekOrigin::start),
                     where);
+            // Refused before the caller writes any part of the number; the position is back.
+            if (end > largest_position)
+                raise_error(RuntimeError::path_file_access, where);
             return static_cast<std::int32_t>(end);
         }
         case ChannelKind::character_device:

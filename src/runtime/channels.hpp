@@ -75,7 +75,6 @@ class Channels {
     Channels(const Channels&) = delete;
     Channels& operator=(const Channels&) = delete;
 
-    platform::Machine& machine() { return machine_; }
     Console& console() { return console_; }
     // The head of the list of open channels (most recently opened first); null when none.
     ChannelRecord* first() const { return first_.get(); }
@@ -87,6 +86,8 @@ class Channels {
     platform::DosConsoleOutput& console_output() { return console_output_; }
 
   private:
+    friend platform::Machine& machine_parts(Channels& channels);
+
     platform::Machine& machine_;
     Console& console_;
     std::unique_ptr<ChannelRecord> first_;
@@ -105,6 +106,7 @@ void write_text(Channels& channels, ChannelNumber number, const Text& text,
                 const CallSite& where = CallSite::current());
 void write_line_end(Channels& channels, ChannelNumber number,
                     const CallSite& where = CallSite::current());
+// A disk file's length of 2 GiB or more does not fit and is error 75, as is reading past it.
 std::int32_t channel_length(Channels& channels, ChannelNumber number,
                             const CallSite& where = CallSite::current());
 void close_channel(Channels& channels, ChannelNumber number,

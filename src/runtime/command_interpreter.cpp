@@ -11,12 +11,12 @@
 #include "platform/video.hpp"
 #include "runtime/disk_services.hpp"
 #include "runtime/error_table.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
 namespace {
 
-constexpr std::uint8_t error_illegal_function_call = 5;
 constexpr char variable_name[] = "COMSPEC";
 
 // The console's text window ends above the last row. A child may leave the cursor on that
@@ -60,13 +60,13 @@ Text command_tail_text(const Text& command) {
 }
 
 void run_command_interpreter(Runtime& runtime, const Text& command, const CallSite& where) {
-    platform::Machine& machine = runtime.machine;
+    platform::Machine& machine = machine_parts(runtime);
     std::optional<std::string> program;
     if (machine.environment != nullptr) {
         program = command_interpreter_path(machine.environment->strings());
     }
     if (!program) {
-        raise_error(error_illegal_function_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
     if (machine.launcher == nullptr || machine.dos == nullptr) {
         // A machine that cannot start programs answers as DOS does when exec is refused.

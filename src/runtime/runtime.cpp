@@ -4,9 +4,7 @@
 
 namespace ondrel::runtime {
 
-Runtime::Runtime(platform::Machine& machine_parts)
-    : machine(machine_parts),
-      console(*machine_parts.video, *machine_parts.keyboard),
-      channels(machine_parts, console) {}
+Runtime::Runtime(platform::Machine& machine)
+    : console(*machine.video, *machine.keyboard), channels(machine, console), machine_(machine) {}
 
 }  // namespace ondrel::runtime

@@ -10,10 +10,10 @@
 #include <new>
 
 #include "runtime/channels.hpp"
+#include "runtime/clock_text.hpp"
 #include "runtime/console.hpp"
 #include "runtime/program_end.hpp"
 #include "shell/banner.hpp"
-#include "shell/clock_text.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/lower_case.hpp"
 #include "shell/shell.hpp"
@@ -23,7 +23,6 @@ namespace ondrel::shell {
 namespace {
 
 constexpr runtime::ChannelNumber script_channel = 8;
-constexpr std::uint8_t error_out_of_memory = 7;
 
 enum class Step : std::uint8_t { banner, prompt, lower_casing };
 
@@ -43,10 +42,9 @@ Step after_pass(Shell& shell) {
 
 void write_clock_line(Shell& shell) {
     runtime::Console& console = shell.runtime.console;
-    platform::Clock& clock = *shell.runtime.machine.clock;
-    runtime::console_write_text(console, clock_time_text(clock));
+    runtime::console_write_text(console, runtime::clock_time_text(shell.runtime));
     runtime::console_write_text(console, " ");
-    runtime::console_write_text(console, clock_date_text(clock));
+    runtime::console_write_text(console, runtime::clock_date_text(shell.runtime));
 }
 
 void run_cycle(Shell& shell) {
@@ -93,7 +91,8 @@ bool run_reporting_errors(runtime::Runtime& runtime, Stage stage) {
         } catch (const std::bad_alloc&) {
             // Memory the machine could not give is the run-time error for refused memory; no
             // place in the shell is known for it.
-            throw runtime::FatalError{error_out_of_memory, 0};
+            throw runtime::FatalError{runtime::error_number(runtime::RuntimeError::out_of_memory),
+                                      0};
         }
     } catch (const runtime::FatalError& error) {
         runtime::report_fatal_error(runtime.console, error);

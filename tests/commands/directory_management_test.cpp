@@ -176,19 +176,27 @@ TEST(DirectoryCommands, ErrorsAtTheRoot) {
     }
 }
 
-TEST(RndirCommand, RenamesAndKeepsTheNamesForTheNextUse) {
-    ShellHarness harness;
-    harness.drive.write_file("OLD.TXT", "data");
-    // The second "rndir" has no space: it repeats the rename, and the old name is gone.
-    harness.type_lines({"rndir old.txt new.txt", "rndir again", "display not reached"});
-    harness.run();
-    std::string screen = after_banner(harness);
-    EXPECT_TRUE(
-        screen.starts_with(prompt + "rndir old.txt new.txt\n" + prompt + "rndir again\n\nError 53"))
-        << screen;
-    expect_error_end(screen, 53);
-    EXPECT_FALSE(harness.drive.exists("OLD.TXT"));
-    EXPECT_EQ(harness.drive.read_file("NEW.TXT"), "data");
+TEST(RndirCommand, WithoutABlankNoNameOfAnEarlierLineIsUsed) {
+    // Each run: A.TXT is renamed to B.TXT, B.TXT deleted and A.TXT made again from C.TXT, then
+    // a "rndir" without a blank. Both names are empty, as on the first use, so it fails with 53
+    // and the new A.TXT is not renamed to B.TXT by the names of the first line.
+    const char* lines[] = {"rndir foo.txt", "rndir b.txt", "rndir a.txt", "rndir"};
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        ShellHarness harness;
+        harness.drive.write_file("A.TXT", "a");
+        harness.drive.write_file("C.TXT", "c");
+        harness.type_lines(
+            {"rndir a.txt b.txt", "del b.txt", "copy c.txt a.txt", line, "display not reached"});
+        harness.run();
+        std::string screen = after_banner(harness);
+        expect_error_end(screen, 53);
+        EXPECT_TRUE(screen.find(prompt + std::string(line) + "\n\nError 53") != std::string::npos)
+            << screen;
+        EXPECT_EQ(harness.drive.read_file("A.TXT"), "c\r\n");
+        EXPECT_FALSE(harness.drive.exists("B.TXT"));
+        EXPECT_FALSE(harness.drive.exists("FOO.TXT"));
+    }
 }
 
 TEST(RndirCommand, Errors) {

@@ -60,6 +60,15 @@ bool process_gone(int pid, int timeout_ms) {
     return false;
 }
 
+// The listing of long_file() is under way past its 30th line. Each row stays on the screen
+// for only a few pauses of "list", so the wait is for any such row, not for one of them:
+// some row past the 30th is on the screen for as long as the listing runs.
+bool listing_past_line_30(const std::vector<std::string>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.size() == 10 && row.starts_with("line ") && std::atoi(row.c_str() + 5) >= 30;
+    });
+}
+
 int pid_from(const std::filesystem::path& path) {
     return std::atoi(read_file(path).c_str());
 }
@@ -79,7 +88,7 @@ TEST(HangUp, SighupDuringAListingEndsAtOnceAndPutsTheTerminalBack) {
     ASSERT_TRUE(session.wait_for(">")) << session.screen();
     session.type("list big.txt");
     session.press("Enter");
-    ASSERT_TRUE(session.wait_for("line 00030", 30000)) << session.screen();
+    ASSERT_TRUE(session.wait_until(listing_past_line_30, 30000)) << session.screen();
     const int pid = pid_from(drive.path() / "pid");
     ASSERT_GT(pid, 1);
     ASSERT_EQ(::kill(pid, SIGHUP), 0);
@@ -103,7 +112,7 @@ TEST(HangUp, TerminalGoingAwayDuringAListingEndsTheProgram) {
     ASSERT_TRUE(session.wait_for("Done.", 30000)) << session.screen();
     session.type("list big.txt");
     session.press("Enter");
-    ASSERT_TRUE(session.wait_for("line 00030", 30000)) << session.screen();
+    ASSERT_TRUE(session.wait_until(listing_past_line_30, 30000)) << session.screen();
     const int pid = pid_from(drive.path() / "pid");
     ASSERT_GT(pid, 1);
     // The pane goes: its terminal is closed under the program, which is hung up.

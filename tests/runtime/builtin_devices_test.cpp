@@ -151,10 +151,7 @@ TEST(SerialDevice, WritesLinesAndReadsWhatIsWaiting) {
     EXPECT_EQ(channel_length(m.channels(), 1), 15);
     EXPECT_EQ(channel_at_end(m.channels(), 1), 0);
     EXPECT_EQ(read_line(m.channels(), 1), "first");
-    // A serial line is a character device: the LF after a CR starts the next line.
-    EXPECT_EQ(read_line(m.channels(), 1), "\nsecond");
-    EXPECT_EQ(channel_at_end(m.channels(), 1), 0);
-    EXPECT_EQ(read_line(m.channels(), 1), "\n");
+    EXPECT_EQ(read_line(m.channels(), 1), "second");
     EXPECT_EQ(channel_at_end(m.channels(), 1), -1);
     EXPECT_EQ(channel_length(m.channels(), 1), 0);
 

@@ -4,17 +4,16 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace ondrel::testing {
 
 namespace {
-
-std::atomic<int> session_count{0};
 
 constexpr auto poll_interval = std::chrono::milliseconds(20);
 
@@ -42,9 +41,21 @@ std::string shell_quoted(const std::string& text) {
     return quoted + "'";
 }
 
+// A directory of the session's own for its socket: tmux leaves the socket file behind when
+// its server ends, so the directory goes with the session.
+std::string private_directory() {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::string pattern = (error ? std::filesystem::path("/tmp") : base) / "ondrel-tmux-XXXXXX";
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
 TmuxSession::TmuxSession(const std::string& command, const std::string& directory, int columns,
                          int rows)
-    : socket_("ondrel-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(session_count++)) {
+    : directory_(private_directory()), socket_(directory_ + "/socket") {
+    if (directory_.empty()) {
+        return;
+    }
     // The options come first, so the pane has its full size from the start (no status row).
     std::string start =
         "start-server \\; set-option -g status off \\; set-option -g remain-on-exit on "
@@ -55,12 +66,17 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
 }
 
 TmuxSession::~TmuxSession() {
+    if (directory_.empty()) {
+        return;
+    }
     tmux("kill-server");
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
     std::string command =
-        "tmux -L " + shell_quoted(socket_) + " -f /dev/null " + arguments + " 2>/dev/null";
+        "tmux -S " + shell_quoted(socket_) + " -f /dev/null " + arguments + " 2>/dev/null";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char chunk[4096];

@@ -1,9 +1,11 @@
 // A program running in a real terminal for end-to-end tests: a detached tmux session on a
-// private server (socket "ondrel-e2e-<pid>-<n>"), 80 x 25 unless told otherwise. Keys are sent
+// private server (its socket in a temporary directory of its own), 80 x 25 unless told
+// otherwise. Keys are sent
 // with tmux's send-keys, the screen is read back with capture-pane, and waiting for a text is
 // a bounded poll. The pane stays when its program ends, so the last screen can still be read;
 // tmux then scrolls the pane up one row to mark it dead.
-// Only this session's own server is ended, when the object goes.
+// When the object goes (also after a failed assertion) its own server is ended and its socket
+// and directory removed; no other server is touched.
 #pragma once
 
 #include <functional>
@@ -48,6 +50,7 @@ class TmuxSession {
     std::string tmux(const std::string& arguments) const;
 
   private:
+    std::string directory_;
     std::string socket_;
     bool started_ = false;
 };

@@ -1,6 +1,6 @@
 // The clock texts: two-digit fields, the rounding of the hundredths up to midnight, and the
 // century of the date.
-#include "shell/clock_text.hpp"
+#include "runtime/clock_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(ClockText, TimeRoundsTheHundredths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ondrel::shell::clock_time_text(c.time), c.text);
+        EXPECT_EQ(ondrel::runtime::clock_time_text(c.time), c.text);
     }
 }
 
@@ -46,7 +46,7 @@ TEST(ClockText, DateHasTheCentury) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ondrel::shell::clock_date_text(c.date), c.text);
+        EXPECT_EQ(ondrel::runtime::clock_date_text(c.date), c.text);
     }
 }
 

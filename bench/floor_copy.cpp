@@ -1,7 +1,7 @@
-// The reference for the copy benchmark: copies a text file the way the channel design must,
+// The floor of a text copy, for copy_bench: copies a text file the way the channel design must,
 // with nothing saved. Each 128-byte block is read after an explicit positioning; a line ends
 // at CR (with an LF right after it skipped) and the text ends at Ctrl-Z; every line is written
-// as two writes, the line and then CR LF. Usage: bench_reference_copy SOURCE TARGET
+// as two writes, the line and then CR LF. Usage: floor_copy SOURCE TARGET
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,8 +35,7 @@ struct Reader {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::puts(
-            "reference copier for copy_bench.sh (usage: SOURCE TARGET); nothing to measure alone");
+        std::puts("floor copier for copy_bench (usage: SOURCE TARGET); nothing to measure alone");
         return 0;
     }
     int in = open(argv[1], O_RDONLY);

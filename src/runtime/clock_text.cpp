@@ -1,17 +1,19 @@
-#include "shell/clock_text.hpp"
+#include "runtime/clock_text.hpp"
 
-namespace ondrel::shell {
+#include "runtime/machine_parts.hpp"
+
+namespace ondrel::runtime {
 
 namespace {
 
-void append_two_digits(runtime::Text& text, int value) {
+void append_two_digits(Text& text, int value) {
     text.push_back(static_cast<char>('0' + value / 10 % 10));
     text.push_back(static_cast<char>('0' + value % 10));
 }
 
 }  // namespace
 
-runtime::Text clock_time_text(platform::DosTime time) {
+Text clock_time_text(platform::DosTime time) {
     int hours = time.hour;
     int minutes = time.minute;
     int seconds = time.second;
@@ -26,7 +28,7 @@ runtime::Text clock_time_text(platform::DosTime time) {
             }
         }
     }
-    runtime::Text text;
+    Text text;
     append_two_digits(text, hours);
     text.push_back(':');
     append_two_digits(text, minutes);
@@ -35,8 +37,8 @@ runtime::Text clock_time_text(platform::DosTime time) {
     return text;
 }
 
-runtime::Text clock_date_text(platform::DosDate date) {
-    runtime::Text text;
+Text clock_date_text(platform::DosDate date) {
+    Text text;
     append_two_digits(text, date.month);
     text.push_back('-');
     append_two_digits(text, date.day);
@@ -48,12 +50,12 @@ runtime::Text clock_date_text(platform::DosDate date) {
     return text;
 }
 
-runtime::Text clock_time_text(platform::Clock& clock) {
-    return clock_time_text(clock.get_time());
+Text clock_time_text(Runtime& runtime) {
+    return clock_time_text(machine_parts(runtime).clock->get_time());
 }
 
-runtime::Text clock_date_text(platform::Clock& clock) {
-    return clock_date_text(clock.get_date());
+Text clock_date_text(Runtime& runtime) {
+    return clock_date_text(machine_parts(runtime).clock->get_date());
 }
 
-}  // namespace ondrel::shell
+}  // namespace ondrel::runtime

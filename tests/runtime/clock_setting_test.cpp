@@ -1,6 +1,6 @@
 // The clock-setting parsers: every accepted form and every refused one (error 5, the clock
 // left as it was).
-#include "commands/clock_screen.hpp"
+#include "runtime/clock_setting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(SetClockTime, AcceptedForms) {
         SCOPED_TRACE(c.text);
         FakeClock clock;
         clock.time = {3, 3, 3, 42};
-        EXPECT_EQ(error_of(ondrel::commands::set_clock_time, clock, c.text), 0);
+        EXPECT_EQ(error_of(ondrel::runtime::set_clock_time, clock, c.text), 0);
         EXPECT_EQ(clock.time, c.time);
     }
 }
@@ -59,7 +59,7 @@ TEST(SetClockTime, RefusedForms) {
         FakeClock clock;
         const DosTime before{3, 3, 3, 42};
         clock.time = before;
-        EXPECT_EQ(error_of(ondrel::commands::set_clock_time, clock, text), 5);
+        EXPECT_EQ(error_of(ondrel::runtime::set_clock_time, clock, text), 5);
         EXPECT_EQ(clock.time, before);
     }
 }
@@ -83,7 +83,7 @@ TEST(SetClockDate, AcceptedForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FakeClock clock;
-        EXPECT_EQ(error_of(ondrel::commands::set_clock_date, clock, c.text), 0);
+        EXPECT_EQ(error_of(ondrel::runtime::set_clock_date, clock, c.text), 0);
         EXPECT_EQ(clock.date, c.date);
     }
 }
@@ -98,7 +98,7 @@ TEST(SetClockDate, RefusedForms) {
         SCOPED_TRACE(text);
         FakeClock clock;
         const DosDate before = clock.date;
-        EXPECT_EQ(error_of(ondrel::commands::set_clock_date, clock, text), 5);
+        EXPECT_EQ(error_of(ondrel::runtime::set_clock_date, clock, text), 5);
         EXPECT_EQ(clock.date, before);
     }
 }
