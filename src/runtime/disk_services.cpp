@@ -187,8 +187,14 @@ void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
         raise_error(RuntimeError::file_not_found, where);
     }
     platform::FindState search;
-    if (!dos.find_first(old_path, rename_mask, search)) {
+    auto found = dos.find_first(old_path, rename_mask, search);
+    if (!found) {
         raise_error(RuntimeError::file_not_found, where);
+    }
+    // A read-only file keeps its name as it is kept from being deleted: 75, where a refusal
+    // of the new name is 58.
+    if (found->attribute.is_read_only()) {
+        raise_error(RuntimeError::path_file_access, where);
     }
 
     auto renamed = dos.rename(old_path, new_path);
