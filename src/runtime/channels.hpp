@@ -106,6 +106,7 @@ void write_text(Channels& channels, ChannelNumber number, const Text& text,
                 const CallSite& where = CallSite::current());
 void write_line_end(Channels& channels, ChannelNumber number,
                     const CallSite& where = CallSite::current());
+// A disk file's length of 2 GiB or more does not fit and is error 75, as is reading past it.
 std::int32_t channel_length(Channels& channels, ChannelNumber number,
                             const CallSite& where = CallSite::current());
 void close_channel(Channels& channels, ChannelNumber number,

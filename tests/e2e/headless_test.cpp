@@ -57,10 +57,13 @@ TEST(Headless, TranscriptOfARun) {
         {.name = "end of input ends the program as exit does",
          .input = "display Hello\n",
          .output = banner + "<clock>>display Hello\nhello\n<clock>>\n"},
-        {.name = "CR LF and a lone CR are Enter; a last line without Enter is not run",
+        {.name = "CR LF and a lone CR are Enter; a last line without a line end runs",
          .input = "display one\r\ndisplay two\rdisplay three",
          .output = banner + "<clock>>display one\none\n<clock>>display two\ntwo\n" +
-                   "<clock>>display three\n"},
+                   "<clock>>display three\nthree\n<clock>>\n"},
+        {.name = "a last line without a line end runs before the end, also a script",
+         .input = "display four\nexit",
+         .output = banner + "<clock>>display four\nfour\n<clock>>exit\n"},
         {.name = "cleared rows go to the transcript",
          .input = "display before\ncls\ndisplay after\n",
          .output = banner + "<clock>>display before\nbefore\n<clock>>cls\n" +

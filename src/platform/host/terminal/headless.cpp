@@ -113,35 +113,49 @@ void HeadlessVideo::finish() {
 HeadlessKeyboard::HeadlessKeyboard(int input_fd, Video& video)
     : input_fd_(input_fd), video_(video) {}
 
-std::optional<Key> HeadlessKeyboard::take_key() {
-    while (used_ < pending_.size()) {
-        auto byte = static_cast<std::uint8_t>(pending_[used_]);
+HeadlessKeyboard::Next HeadlessKeyboard::next_key() const {
+    std::size_t at = used_;
+    while (at < pending_.size()) {
+        auto byte = static_cast<std::uint8_t>(pending_[at]);
         if (byte == '\n') {
-            ++used_;
-            return enter;
+            return {enter, at + 1 - used_};
         }
         if (byte == '\r') {
             // CR LF is one Enter: wait for the byte after the CR unless the input has ended.
-            if (used_ + 1 >= pending_.size() && !ended_) {
-                return std::nullopt;
+            if (at + 1 >= pending_.size() && !ended_) {
+                return {};
             }
-            used_ += (used_ + 1 < pending_.size() && pending_[used_ + 1] == '\n') ? 2 : 1;
-            return enter;
+            return {enter,
+                    at + ((at + 1 < pending_.size() && pending_[at + 1] == '\n') ? 2 : 1) - used_};
         }
         if (byte < 0x80) {
-            ++used_;
-            return key_for_byte(byte);
+            return {key_for_byte(byte), at + 1 - used_};
         }
-        DecodeStep step = decode_key(std::string_view(pending_).substr(used_), ended_);
+        DecodeStep step = decode_key(std::string_view(pending_).substr(at), ended_);
         if (step.status == DecodeStatus::need_more) {
-            return std::nullopt;
+            return {};
         }
-        used_ += step.length;
+        at += step.length;
         if (step.status == DecodeStatus::key) {
-            return step.key;
+            return {step.key, at - used_};
         }
     }
-    return std::nullopt;
+    // A last line without a line end is ended by the end of the input, as a shell runs it.
+    if (ended_ && line_open_) {
+        return {enter, at - used_};
+    }
+    return {};
+}
+
+std::optional<Key> HeadlessKeyboard::take_key() {
+    Next next = next_key();
+    used_ += next.length;
+    if (next.key) {
+        line_open_ = !(next.key->code == enter.code && next.key->scan == enter.scan);
+    } else if (ended_) {
+        used_ = pending_.size();  // what is left forms no key
+    }
+    return next.key;
 }
 
 bool HeadlessKeyboard::read_more(bool block) {
@@ -174,18 +188,10 @@ bool HeadlessKeyboard::read_more(bool block) {
 }
 
 bool HeadlessKeyboard::key_available() {
-    std::size_t before = used_;
-    std::optional<Key> key = take_key();
-    used_ = before;
-    if (key) {
+    if (next_key().key) {
         return true;
     }
-    if (!read_more(false)) {
-        return false;
-    }
-    key = take_key();
-    used_ = 0;
-    return key.has_value();
+    return read_more(false) && next_key().key.has_value();
 }
 
 std::optional<Key> HeadlessKeyboard::read_key() {

@@ -4,8 +4,9 @@
 // Keys come from standard input: LF, CR LF and a lone CR are Enter; UTF-8 text is mapped to
 // code page 437 (characters the code page cannot hold are dropped, and so are the glyphs of
 // the control codes); every other byte is the key of that byte (ESC is Esc, DEL and BS are
-// Backspace). No escape sequences are decoded. The end of the input ends the program as
-// "exit" does.
+// Backspace). No escape sequences are decoded. A last line without a line end is ended by the
+// end of the input (it runs, as a shell runs it); then the end of the input ends the program
+// as "exit" does.
 //
 // Standard output receives the transcript: each row as it leaves the screen (scrolled out of
 // the text window, or cleared), and at the end the final screen's rows down to the last one
@@ -58,7 +59,13 @@ class HeadlessKeyboard : public Keyboard {
     std::optional<Key> read_key() override;
 
   private:
-    // The next key from the bytes read so far; none when more bytes are needed.
+    struct Next {
+        std::optional<Key> key;  // none: more bytes are needed, or none are left
+        std::size_t length = 0;  // bytes of pending_ the key takes, from used_ on
+    };
+    // The next key from the bytes read so far, nothing taken.
+    Next next_key() const;
+    // The next key, taken.
     std::optional<Key> take_key();
     // Reads more input, waiting when block; false when nothing more came.
     bool read_more(bool block);
@@ -68,6 +75,7 @@ class HeadlessKeyboard : public Keyboard {
     std::string pending_;
     std::size_t used_ = 0;
     bool ended_ = false;
+    bool line_open_ = false;  // a key was taken since the last Enter
 };
 
 }  // namespace ondrel::platform::terminal

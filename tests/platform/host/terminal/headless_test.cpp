@@ -59,6 +59,44 @@ TEST(HeadlessKeyboard, KeysFromStandardInput) {
     EXPECT_EQ(keyboard.read_key(), std::nullopt);
 }
 
+TEST(HeadlessKeyboard, LastLineWithoutALineEndIsEndedByTheEndOfInput) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {.name = "a last line gets its Enter",
+         .input = "a\nbc",
+         .keys = {{'a', 0x1E}, {13, 0x1C}, {'b', 0x30}, {'c', 0x2E}, {13, 0x1C}}},
+        {.name = "a line end last adds nothing",
+         .input = "a\r\n",
+         .keys = {{'a', 0x1E}, {13, 0x1C}}},
+        {.name = "a lone CR last adds nothing", .input = "a\r", .keys = {{'a', 0x1E}, {13, 0x1C}}},
+        {.name = "a key that is not text opens the line too",
+         .input = "\x1b",
+         .keys = {{27, 0x01}, {13, 0x1C}}},
+        {.name = "bytes that form no key open no line",
+         .input = "\r\xe2\x95",
+         .keys = {{13, 0x1C}}},
+        {.name = "empty input", .input = "", .keys = {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipe input;
+        Video video(80, 25);
+        HeadlessKeyboard keyboard(input.reader(), video);
+        input.send(c.input);
+        input.close_writer();
+        for (Key key : c.keys) {
+            EXPECT_TRUE(keyboard.key_available());
+            EXPECT_EQ(keyboard.read_key(), key);
+        }
+        EXPECT_FALSE(keyboard.key_available());
+        EXPECT_EQ(keyboard.read_key(), std::nullopt);
+    }
+}
+
 TEST(HeadlessTranscript, RowAsLine) {
     struct Case {
         const char* name;
