@@ -21,10 +21,11 @@
 #include <chrono>
 #include <climits>
 
-#include "platform/host/child_console.hpp"
 #include "platform/code_page_437.hpp"
 #include "platform/environment.hpp"
+#include "platform/host/child_console.hpp"
 #include "platform/host/host_errors.hpp"
+#include "platform/host/terminal/ending_signals.hpp"
 #include "platform/video.hpp"
 
 namespace ondrel::platform {
@@ -136,6 +137,7 @@ int keep_private(int fd) {
 
 // The signals meant for the child's job that must not end the shell while it runs. The shell
 // is in raw mode, so its own terminal sends none of them; a kill from outside still could.
+// SIGINT and SIGQUIT from outside are held and acted on when the child has ended.
 class SignalsForTheChild {
   public:
     SignalsForTheChild() {
@@ -155,9 +157,9 @@ class SignalsForTheChild {
     SignalsForTheChild& operator=(const SignalsForTheChild&) = delete;
 
   private:
-    static constexpr std::array<int, 6> signals = {SIGINT,  SIGQUIT, SIGTSTP,
-                                                   SIGTTIN, SIGTTOU, SIGPIPE};
-    std::array<struct sigaction, 6> saved_{};
+    static constexpr std::array<int, 4> signals = {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE};
+    std::array<struct sigaction, 4> saved_{};
+    terminal::InterruptsHeldForChild interrupts_;
 };
 
 // Everything the child needs, made before the fork: after it the child only makes system
