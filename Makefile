@@ -1,36 +1,59 @@
-# ondrel: build, run and test. `make run` and `make test` do all the set-up a fresh machine needs.
-BUILD     ?= build
-JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+# ondrel: build, run and test. `make run` and `make test` do all the set-up a fresh machine needs:
+# tools/deps.sh installs the Debian packages a target needs that are missing (ONDREL_NO_INSTALL=1
+# turns that off).
+BUILD      ?= build
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE      ?= cmake
 CMAKE_ARGS ?=
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+# Options handed to the program by `make run`, e.g. ARGS="--columns 40".
+ARGS       ?=
 
-# Debian packages the build, the tests and the benchmarks need.
-PACKAGES = g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev tmux strace
-FUZZ_PACKAGES = clang libclang-rt-14-dev
+# `make run` starts the shell on a drive of its own, seeded from sample/drive-c on first use, so
+# that nothing typed there (`del *.*` included) reaches the checkout.
+SAMPLE_DRIVE = $(BUILD)/drive-c
 
-.PHONY: all build run test bench fuzz soak deps fuzz-deps sanitize clean install
+export CMAKE DESTDIR
+
+.PHONY: all build run test bench fuzz soak deps test-deps bench-deps fuzz-deps screenshot-deps \
+        sanitize clean install uninstall screenshot
 
 all: build
 
+# Each target asks only for the packages it needs: building and running never install what
+# only the tests or the benchmarks use.
 deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "installing:$$missing"; \
-	  if [ "$$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
-	fi
+	@tools/deps.sh build
+test-deps:
+	@tools/deps.sh build test
+bench-deps:
+	@tools/deps.sh bench
+fuzz-deps:
+	@tools/deps.sh build fuzz
+screenshot-deps:
+	@tools/deps.sh build screenshot
 
+# A build directory configured by `make build` leaves the tests out (they need GoogleTest);
+# `make test` turns them on in the same directory.
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	$(CMAKE) -S . -B $(BUILD) -DONDREL_TESTS=OFF $(CMAKE_ARGS)
 
 build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target ondrel
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target ondrel
 
-run: build
-	./$(BUILD)/ondrel
+$(SAMPLE_DRIVE):
+	@mkdir -p $(BUILD)
+	@rm -rf $@.new && cp -R sample/drive-c $@.new && mv $@.new $@
+	@echo "made the sample drive $@ (drive C: of make run; remove it for a fresh one)"
 
-test: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+run: build | $(SAMPLE_DRIVE)
+	@cd $(SAMPLE_DRIVE) && "$(abspath $(BUILD))/ondrel" $(ARGS)
+
+test: test-deps
+	@grep -qs '^ONDREL_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	  $(CMAKE) -S . -B $(BUILD) -DONDREL_TESTS=ON $(CMAKE_ARGS)
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize:
@@ -38,26 +61,27 @@ sanitize:
 
 # The benchmarks measure the program `make build` ships; only the measuring programs are built
 # apart, in build-bench.
-bench: build
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDREL_BENCH=ON -DONDREL_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target ondrel_benchmarks
+bench: build bench-deps
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DONDREL_BENCH=ON -DONDREL_TESTS=OFF
+	$(CMAKE) --build build-bench -j $(JOBS) --target ondrel_benchmarks
 	bench/run_all.sh build-bench $(BUILD)/ondrel
 
-fuzz-deps:
-	@missing=""; for p in $(FUZZ_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
-	fi
-
-fuzz: deps fuzz-deps
+fuzz: fuzz-deps
 	fuzz/run.sh $${FUZZ_SECONDS:-60}
 
 soak: build
 	ONDREL_SOAK_LINES=100000 $(MAKE) test
 
+# The picture at the top of README: a headless run on a fresh copy of the sample drive, its
+# final screen drawn as SVG.
+screenshot: build screenshot-deps
+	tools/screenshot.sh $(BUILD)/ondrel sample/drive-c docs/screen.svg
+
 install: build
-	cmake --install $(BUILD)
+	tools/install.sh install $(BUILD) "$(PREFIX)"
+
+uninstall:
+	tools/install.sh uninstall "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench

@@ -1,9 +1,50 @@
-// ondrel: the composition root. The host machine is built here, the shell runs on it, and
-// every end of the run is exit status 0.
+// ondrel: the composition root. The command line is read first (help, version and a refused
+// start end here); then the host machine is built, the shell runs on it, and every end of
+// the run is exit status 0.
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.hpp"
 #include "platform/host/host_machine.hpp"
+#include "platform/host/start_settings.hpp"
 #include "shell/shell.hpp"
 
-int main() {
+namespace {
+
+// The exit status when the command line answers without a run, or nothing to run the shell.
+std::optional<int> answer_command_line(int argc, char** argv) {
+    using ondrel::app::StartRequest;
+    std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    StartRequest request = ondrel::app::parse_command_line(words);
+    switch (request.action) {
+        case StartRequest::Action::show_help:
+            std::fputs(ondrel::app::help_text().c_str(), stdout);
+            return 0;
+        case StartRequest::Action::show_version:
+            std::fputs(ondrel::app::version_text().c_str(), stdout);
+            return 0;
+        case StartRequest::Action::refuse:
+            // A refused start is the one way out that is not status 0: nothing was started.
+            std::fprintf(stderr, "%s\n", request.refusal.c_str());
+            return 2;
+        case StartRequest::Action::run:
+            break;
+    }
+    if (auto refusal = ondrel::platform::apply_start_settings(request.settings)) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (auto status = answer_command_line(argc, argv)) {
+        return *status;
+    }
     ondrel::platform::HostMachine host;
     try {
         ondrel::shell::run_shell(host.machine());

@@ -41,7 +41,7 @@ std::int16_t store_16_bit(std::int32_t value,
                           const runtime::CallSite& where = runtime::CallSite::current()) {
     if (value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max()) {
-        runtime::raise_error(6, where);
+        runtime::raise_error(runtime::RuntimeError::overflow, where);
     }
     return static_cast<std::int16_t>(value);
 }

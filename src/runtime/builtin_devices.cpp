@@ -3,8 +3,8 @@
 
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
-#include "runtime/machine_parts.hpp"
 #include "platform/ports.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::uint8_t cr = 0x0D;
 constexpr std::uint8_t lf = 0x0A;
-
-constexpr std::uint8_t error_mode_mismatch = 54;
-constexpr std::uint8_t error_device_timeout = 24;
-constexpr std::uint8_t error_out_of_paper = 27;
-constexpr std::uint8_t error_device_io = 57;
 
 int printer_port(ChannelKind kind) {
     return static_cast<int>(kind) - static_cast<int>(ChannelKind::lpt1) + 1;
@@ -31,11 +26,11 @@ bool is_serial(ChannelKind kind) {
 }
 
 void not_for_this_device(Channels&, ChannelRecord&, const CallSite& where) {
-    raise_error(error_mode_mismatch, where);
+    raise_error(RuntimeError::bad_file_mode, where);
 }
 
 void not_for_this_device_text(Channels&, ChannelRecord&, const Text&, const CallSite& where) {
-    raise_error(error_mode_mismatch, where);
+    raise_error(RuntimeError::bad_file_mode, where);
 }
 
 void nothing_to_write(Channels&, ChannelRecord&, const Text&, const CallSite&) {}
@@ -88,11 +83,11 @@ void printer_send(Channels& channels, int port, std::uint8_t byte, const CallSit
         ports != nullptr ? ports->printer_send(port, byte)
                          : platform::PrinterStatus{platform::PrinterStatus::timeout};
     if (status.has(platform::PrinterStatus::out_of_paper))
-        raise_error(error_out_of_paper, where);
+        raise_error(RuntimeError::out_of_paper, where);
     if (status.has(platform::PrinterStatus::io_error))
-        raise_error(error_device_io, where);
+        raise_error(RuntimeError::device_io_error, where);
     if (status.has(platform::PrinterStatus::timeout))
-        raise_error(error_device_timeout, where);
+        raise_error(RuntimeError::device_timeout, where);
 }
 
 void printer_new_line(Channels& channels, int port, const CallSite& where) {
@@ -127,9 +122,9 @@ void serial_send(Channels& channels, int port, std::uint8_t byte, const CallSite
     platform::SerialResult result =
         ports != nullptr ? ports->serial_send(port, byte) : platform::SerialResult::timeout;
     if (result == platform::SerialResult::timeout)
-        raise_error(error_device_timeout, where);
+        raise_error(RuntimeError::device_timeout, where);
     if (result == platform::SerialResult::io_error)
-        raise_error(error_device_io, where);
+        raise_error(RuntimeError::device_io_error, where);
 }
 
 void serial_write_text(Channels& channels, ChannelRecord& record, const Text& text,
@@ -205,7 +200,7 @@ bool is_builtin_device(ChannelKind kind) {
 
 int builtin_device_at_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
     if (!is_serial(record.kind))
-        raise_error(error_mode_mismatch, where);
+        raise_error(RuntimeError::bad_file_mode, where);
     if (record.index < record.valid)
         return 0;
     platform::Ports* ports = machine_parts(channels).ports;

@@ -26,17 +26,6 @@ constexpr std::uint8_t ctrl_z = 0x1A;
 constexpr std::size_t max_name_length = 255;
 constexpr std::size_t line_piece_size = 256;
 
-constexpr std::uint8_t error_no_memory = 7;
-constexpr std::uint8_t error_string_too_long = 15;
-constexpr std::uint8_t error_not_open = 52;
-constexpr std::uint8_t error_mode_mismatch = 54;
-constexpr std::uint8_t error_already_open = 55;
-constexpr std::uint8_t error_device_io = 57;
-constexpr std::uint8_t error_disk_full = 61;
-constexpr std::uint8_t error_input_past_end = 62;
-constexpr std::uint8_t error_bad_file_name = 64;
-constexpr std::uint8_t error_path_file_access = 75;
-
 // Lengths and file positions are 32-bit signed numbers in this layer. One that does not fit
 // (a file of 2 GiB or more) is refused as an access error, never handed on wrapped.
 constexpr std::uint64_t largest_position = INT32_MAX;
@@ -56,7 +45,7 @@ ChannelRecord* find_channel(const Channels& channels, ChannelNumber number) {
 ChannelRecord& open_record(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord* record = find_channel(channels, number);
     if (record == nullptr)
-        raise_error(error_not_open, where);
+        raise_error(RuntimeError::bad_file_number, where);
     return *record;
 }
 
@@ -152,7 +141,7 @@ platform::Handle open_disk_name(Channels& channels, ChannelRecord& record, const
 }
 
 void write_bytes(Channels& channels, ChannelRecord& record, std::span<const std::uint8_t> bytes,
-                 std::uint8_t short_write_error, const CallSite& where) {
+                 RuntimeError short_write_error, const CallSite& where) {
     if (bytes.empty())
         return;
     std::uint16_t written = checked(dos(channels).write(record.handle, bytes), where);
@@ -186,7 +175,7 @@ bool skips_line_feed_after_cr(ChannelKind kind) {
 // positioned there explicitly and up to a buffer full is read.
 void disk_file_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite& where) {
     if (std::uint64_t{record.buffer_offset} + record.valid > largest_position)
-        raise_error(error_path_file_access, where);
+        raise_error(RuntimeError::path_file_access, where);
     record.buffer_offset += record.valid;
     record.index = 0;
     record.valid = 0;
@@ -207,21 +196,34 @@ void character_device_fill_buffer(Channels& channels, ChannelRecord& record,
 
 void disk_file_write_text(Channels& channels, ChannelRecord& record, const Text& text,
                           const CallSite& where) {
-    write_bytes(channels, record, bytes_of(text), error_disk_full, where);
+    write_bytes(channels, record, bytes_of(text), RuntimeError::disk_full, where);
 }
 
 void disk_file_write_line_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
-    write_bytes(channels, record, line_end_bytes, error_disk_full, where);
+    write_bytes(channels, record, line_end_bytes, RuntimeError::disk_full, where);
 }
+
+namespace {
+
+// DOS's CON writes through the BIOS teletype, which moves the hardware cursor: the console
+// goes on from there, as after "CONS:", so that what was written is not written over.
+void follow_console_output(Channels& channels, const ChannelRecord& record) {
+    if (platform::DeviceInfo{record.device_info}.is_console_output())
+        channels.console().adopt_hardware_cursor();
+}
+
+}  // namespace
 
 void character_device_write_text(Channels& channels, ChannelRecord& record, const Text& text,
                                  const CallSite& where) {
-    write_bytes(channels, record, bytes_of(text), error_device_io, where);
+    write_bytes(channels, record, bytes_of(text), RuntimeError::device_io_error, where);
+    follow_console_output(channels, record);
 }
 
 void character_device_write_line_end(Channels& channels, ChannelRecord& record,
                                      const CallSite& where) {
-    write_bytes(channels, record, line_end_bytes, error_device_io, where);
+    write_bytes(channels, record, line_end_bytes, RuntimeError::device_io_error, where);
+    follow_console_output(channels, record);
 }
 
 Channels::Channels(platform::Machine& machine, Console& console)
@@ -249,11 +251,11 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
     }
     // 2. Wildcards name no single file.
     if (prepared.empty() || prepared.find_first_of("*?") != Text::npos) {
-        raise_error(error_bad_file_name, where);
+        raise_error(RuntimeError::bad_file_name, where);
     }
     // 3.
     if (channel_open(channels, number))
-        raise_error(error_already_open, where);
+        raise_error(RuntimeError::file_already_open, where);
     // 4. The record goes to the head of the list.
     try {
         auto record = std::make_unique<ChannelRecord>();
@@ -265,7 +267,7 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
         record->next = std::move(channels.head());
         channels.head() = std::move(record);
     } catch (const std::bad_alloc&) {
-        raise_error(error_no_memory, where);
+        raise_error(RuntimeError::out_of_memory, where);
     }
     PendingOpen pending(channels, number);
     ChannelRecord& record = *channels.first();
@@ -276,7 +278,7 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
         bool accepted = (mode == ChannelMode::Read && entry.opens_for_read) ||
                         (mode == ChannelMode::Write && entry.opens_for_write);
         if (!accepted)
-            raise_error(error_mode_mismatch, where);
+            raise_error(RuntimeError::bad_file_mode, where);
         record.kind = *device;
         pending.commit();
         return;
@@ -325,7 +327,7 @@ int channel_at_end(Channels& channels, ChannelNumber number, const CallSite& whe
     switch (record.kind) {
         case ChannelKind::disk_file:
             if (record.mode != ChannelMode::Read)
-                raise_error(error_mode_mismatch, where);
+                raise_error(RuntimeError::bad_file_mode, where);
             fill_if_used_up(channels, record, where);
             // The byte is only looked at: a Ctrl-Z stays the next byte for good.
             return record.valid == 0 || record.buffer[record.index] == ctrl_z ? -1 : 0;
@@ -342,7 +344,7 @@ int channel_at_end(Channels& channels, ChannelNumber number, const CallSite& whe
 Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord& record = open_record(channels, number, where);
     if (record.mode != ChannelMode::Read)
-        raise_error(error_mode_mismatch, where);
+        raise_error(RuntimeError::bad_file_mode, where);
     const ChannelKindEntry& entry = channel_kind_entry(record.kind);
 
     // The line grows in 256-byte pieces, joined when a piece is full or the line ends.
@@ -351,7 +353,7 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
     std::size_t used = 0;
     auto join_piece = [&]() {
         if (line.size() + used > max_text_length)
-            raise_error(error_string_too_long, where);
+            raise_error(RuntimeError::string_too_long, where);
         line.append(piece.data(), used);
         used = 0;
     };
@@ -383,7 +385,7 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
     }
     join_piece();
     if (!ended_by_cr && line.empty())
-        raise_error(error_input_past_end, where);
+        raise_error(RuntimeError::input_past_end, where);
     return line;
 }
 
@@ -392,7 +394,7 @@ namespace {
 ChannelRecord& writable_record(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord& record = open_record(channels, number, where);
     if (record.mode != ChannelMode::Write)
-        raise_error(error_mode_mismatch, where);
+        raise_error(RuntimeError::bad_file_mode, where);
     return record;
 }
 
@@ -425,7 +427,7 @@ std::int32_t channel_length(Channels& channels, ChannelNumber number, const Call
                     where);
             // Refused before the caller writes any part of the number; the position is back.
             if (end > largest_position)
-                raise_error(error_path_file_access, where);
+                raise_error(RuntimeError::path_file_access, where);
             return static_cast<std::int32_t>(end);
         }
         case ChannelKind::character_device:

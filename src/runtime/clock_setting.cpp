@@ -11,8 +11,6 @@ namespace ondrel::runtime {
 
 namespace {
 
-constexpr std::uint8_t error_illegal_call = 5;
-
 class FieldReader {
   public:
     explicit FieldReader(const Text& text) : text_(text) {}
@@ -118,14 +116,14 @@ std::optional<platform::DosDate> parse_date(const Text& text) {
 void set_clock_time(platform::Clock& clock, const Text& text, const CallSite& where) {
     auto time = parse_time(text);
     if (!time || !clock.set_time(*time)) {
-        raise_error(error_illegal_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
 }
 
 void set_clock_date(platform::Clock& clock, const Text& text, const CallSite& where) {
     auto date = parse_date(text);
     if (!date || !clock.set_date(*date)) {
-        raise_error(error_illegal_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
 }
 

@@ -7,17 +7,16 @@
 #include "platform/dos_file_system.hpp"
 #include "platform/environment.hpp"
 #include "platform/machine.hpp"
-#include "runtime/machine_parts.hpp"
 #include "platform/process.hpp"
 #include "platform/video.hpp"
 #include "runtime/disk_services.hpp"
 #include "runtime/error_table.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
 namespace {
 
-constexpr std::uint8_t error_illegal_function_call = 5;
 constexpr char variable_name[] = "COMSPEC";
 
 // The console's text window ends above the last row. A child may leave the cursor on that
@@ -67,7 +66,7 @@ void run_command_interpreter(Runtime& runtime, const Text& command, const CallSi
         program = command_interpreter_path(machine.environment->strings());
     }
     if (!program) {
-        raise_error(error_illegal_function_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
     if (machine.launcher == nullptr || machine.dos == nullptr) {
         // A machine that cannot start programs answers as DOS does when exec is refused.

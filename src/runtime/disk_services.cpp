@@ -12,8 +12,8 @@
 
 #include "platform/dos_file_system.hpp"
 #include "platform/machine.hpp"
-#include "runtime/machine_parts.hpp"
 #include "runtime/error_table.hpp"
+#include "runtime/machine_parts.hpp"
 #include "runtime/number_text.hpp"
 
 namespace ondrel::runtime {
@@ -137,7 +137,7 @@ void list_directory(Runtime& runtime, const CallSite& where) {
 
 void delete_files(Runtime& runtime, const Text& pattern_text, const CallSite& where) {
     if (pattern_text.empty()) {
-        raise_error(5, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
     platform::DosFileSystem& dos = dos_of(runtime);
     Text pattern = as_dos_path(pattern_text);
@@ -174,7 +174,7 @@ void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
                  const CallSite& where) {
     for (const Text* name : {&new_name, &old_name}) {
         if (name->size() > rename_name_limit || has_wildcard(*name)) {
-            raise_error(64, where);
+            raise_error(RuntimeError::bad_file_name, where);
         }
     }
     platform::DosFileSystem& dos = dos_of(runtime);
@@ -184,17 +184,23 @@ void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
     // The old name must name a file (hidden and system ones too, directories not); whatever
     // keeps the search from finding one, the answer is "file not found".
     if (old_path.empty()) {
-        raise_error(53, where);
+        raise_error(RuntimeError::file_not_found, where);
     }
     platform::FindState search;
-    if (!dos.find_first(old_path, rename_mask, search)) {
-        raise_error(53, where);
+    auto found = dos.find_first(old_path, rename_mask, search);
+    if (!found) {
+        raise_error(RuntimeError::file_not_found, where);
+    }
+    // A read-only file keeps its name as it is kept from being deleted: 75, where a refusal
+    // of the new name is 58.
+    if (found->attribute.is_read_only()) {
+        raise_error(RuntimeError::path_file_access, where);
     }
 
     auto renamed = dos.rename(old_path, new_path);
     if (!renamed) {
         if (renamed.error() == DosError::access_denied) {
-            raise_error(58, where);
+            raise_error(RuntimeError::file_already_exists, where);
         }
         raise_dos_error(renamed.error(), where);
     }
@@ -203,7 +209,7 @@ void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
 void change_directory(Runtime& runtime, const Text& path, const CallSite& where) {
     Text upper = upper_case(path.substr(0, path_buffer_length));
     if (has_wildcard(upper)) {
-        raise_error(76, where);
+        raise_error(RuntimeError::path_not_found, where);
     }
     auto changed = dos_of(runtime).change_directory(as_dos_path(upper));
     if (!changed) {
@@ -241,7 +247,7 @@ Text current_directory(Runtime& runtime, const Text& drive, const CallSite& wher
 int file_attribute(Runtime& runtime, const Text& name, const CallSite& where) {
     Text upper = upper_case(name.substr(0, path_buffer_length));
     if (has_wildcard(upper)) {
-        raise_error(64, where);
+        raise_error(RuntimeError::bad_file_name, where);
     }
     platform::FindState search;
     auto found = dos_of(runtime).find_first(as_dos_path(upper), attribute_mask, search);

@@ -29,7 +29,8 @@ std::uint32_t call_site_location(const CallSite& where) {
     return hash == 0 ? 1U : hash;
 }
 
-void raise_error(std::uint8_t number, const CallSite& where) {
+void raise_error(RuntimeError error, const CallSite& where) {
+    const std::uint8_t number = error_number(error);
     std::uint32_t location = number < 241 ? call_site_location(where) : 0;
     throw FatalError{number, location};
 }

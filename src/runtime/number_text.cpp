@@ -86,7 +86,7 @@ void append_exponent_form(Text& out, const std::string& digits, char sign, int e
 
 Text format_number(double value, int digits, const CallSite& where) {
     if (!std::isfinite(value)) {
-        raise_error(6, where);
+        raise_error(RuntimeError::overflow, where);
     }
     // The shell asks for 7 or 15; anything else is kept to what a double can carry.
     const int significant = std::clamp(digits, 1, 17);

@@ -7,9 +7,6 @@ namespace ondrel::runtime {
 
 namespace {
 
-constexpr std::uint8_t error_illegal_call = 5;
-constexpr std::uint8_t error_text_too_long = 15;
-
 std::size_t count_of(int value) {
     return static_cast<std::size_t>(value);
 }
@@ -18,14 +15,14 @@ std::size_t count_of(int value) {
 
 Text left_part(const Text& text, int count, const CallSite& where) {
     if (count < 0) {
-        raise_error(error_illegal_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
     return text.substr(0, count_of(count));
 }
 
 Text substring_from(const Text& text, int column, const CallSite& where) {
     if (column < 1) {
-        raise_error(error_illegal_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
     if (count_of(column) > text.size()) {
         return Text();
@@ -35,7 +32,7 @@ Text substring_from(const Text& text, int column, const CallSite& where) {
 
 Text substring(const Text& text, int column, int count, const CallSite& where) {
     if (count < 0 || column < 1) {
-        raise_error(error_illegal_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
     if (count_of(column) > text.size()) {
         return Text();
@@ -45,7 +42,7 @@ Text substring(const Text& text, int column, int count, const CallSite& where) {
 
 Text right_part(const Text& text, int count, const CallSite& where) {
     if (count < 0) {
-        raise_error(error_illegal_call, where);
+        raise_error(RuntimeError::illegal_function_call, where);
     }
     const std::size_t taken = count_of(count) < text.size() ? count_of(count) : text.size();
     return text.substr(text.size() - taken);
@@ -54,7 +51,7 @@ Text right_part(const Text& text, int count, const CallSite& where) {
 Text blank_text(int count, const CallSite& where) {
     // A negative count is taken as a huge unsigned one, as the run-time library does.
     if (count < 0 || count_of(count) > max_text_length) {
-        raise_error(error_text_too_long, where);
+        raise_error(RuntimeError::string_too_long, where);
     }
     return Text(count_of(count), ' ');
 }
@@ -69,7 +66,7 @@ bool texts_equal(const Text& a, const Text& b) {
 
 Text concatenate(const Text& a, const Text& b, const CallSite& where) {
     if (a.size() + b.size() > max_text_length) {
-        raise_error(error_text_too_long, where);
+        raise_error(RuntimeError::string_too_long, where);
     }
     Text joined;
     joined.reserve(a.size() + b.size());

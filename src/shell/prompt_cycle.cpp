@@ -23,7 +23,6 @@ namespace ondrel::shell {
 namespace {
 
 constexpr runtime::ChannelNumber script_channel = 8;
-constexpr std::uint8_t error_out_of_memory = 7;
 
 enum class Step : std::uint8_t { banner, prompt, lower_casing };
 
@@ -92,7 +91,8 @@ bool run_reporting_errors(runtime::Runtime& runtime, Stage stage) {
         } catch (const std::bad_alloc&) {
             // Memory the machine could not give is the run-time error for refused memory; no
             // place in the shell is known for it.
-            throw runtime::FatalError{error_out_of_memory, 0};
+            throw runtime::FatalError{runtime::error_number(runtime::RuntimeError::out_of_memory),
+                                      0};
         }
     } catch (const runtime::FatalError& error) {
         runtime::report_fatal_error(runtime.console, error);

@@ -1,4 +1,4 @@
-// user.DOSATTRIB in every form it is found in, and the attribute byte derived from the host.
+// user.DOSATTRIB read and written on host files, and the attribute byte derived from the host.
 #include "platform/host/dos_attributes.hpp"
 
 #include <fcntl.h>
@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/host/dos_directory.hpp"
 
@@ -20,19 +18,8 @@ namespace {
 
 constexpr const char* attribute_name = "user.DOSATTRIB";
 
-std::uint32_t little_endian_u32(std::string_view bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[offset + i]))
-                 << (8 * i);
-    }
-    return value;
-}
-
-std::uint16_t little_endian_u16(std::string_view bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[offset]) |
-                                      (static_cast<std::uint8_t>(bytes[offset + 1]) << 8));
-}
+// Room for every form this layer reads: Samba's largest blob (level 3) is under 80 bytes.
+using ValueBuffer = std::array<char, 256>;
 
 // getxattrat (Linux 6.13): the same number on every architecture with the common table.
 #if defined(SYS_getxattrat)
@@ -49,75 +36,86 @@ struct XattrArguments {
     std::uint32_t flags = 0;
 };
 
-// Cleared once the kernel turns out not to have the call.
-std::atomic<bool> have_getxattrat{getxattrat_number >= 0};
-
-StoredAttribute stored_from_value(ssize_t length, const std::array<char, 256>& buffer,
-                                  std::uint32_t& mask) {
+// The answer of a host read: its length, or -1 with errno set.
+StoredRead stored_from_value(ssize_t length, const ValueBuffer& buffer) {
+    StoredRead read;
     if (length < 0) {
-        if (errno == ENOTSUP || errno == ENOSYS) {
-            return StoredAttribute::unsupported;
+        switch (errno) {
+            case ENODATA:
+            case ERANGE:  // bigger than any form this layer reads
+                read.outcome = StoredAttribute::absent;
+                break;
+            case ENOTSUP:
+                read.outcome = StoredAttribute::unsupported;
+                break;
+            default:
+                read.outcome = StoredAttribute::failed;
+                read.error_number = errno;
+                break;
         }
-        // ENODATA: nothing stored. ERANGE: a value too big for any form we read. Other
-        // failures: the derived values stand.
-        return StoredAttribute::absent;
+        return read;
     }
     std::optional<std::uint32_t> parsed =
         parse_dosattrib(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
-    if (!parsed) {
-        return StoredAttribute::absent;
+    if (parsed) {
+        read.outcome = StoredAttribute::present;
+        read.mask = *parsed;
     }
-    mask = *parsed;
-    return StoredAttribute::present;
+    return read;
+}
+
+// The errors by which a sandbox or an older kernel says that getxattrat itself is not there:
+// ENOSYS from the kernel, EPERM from a container profile that does not know the call, and
+// EINVAL or EOPNOTSUPP from filters that answer unknown calls with those.
+bool may_mean_no_such_call(int error_number) {
+    return error_number == ENOSYS || error_number == EPERM || error_number == EINVAL ||
+           error_number == EOPNOTSUPP;
+}
+
+// One getxattrat of an entry, not following a link; -1 with errno set on failure.
+long getxattrat_value(int directory_fd, const char* name, ValueBuffer& buffer, std::uint32_t room) {
+    XattrArguments arguments;
+    arguments.value = reinterpret_cast<std::uintptr_t>(buffer.data());
+    arguments.size = room;
+    return ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW, attribute_name,
+                     &arguments, sizeof arguments);
+}
+
+// getxattrat with the value's room settled: most host files carry no stored attribute, so
+// they are asked with no room for a value, which spares the kernel a buffer per call, and
+// only one that has a value is asked again. After a value the next entry is asked with room
+// at once, so a directory whose files all carry one (a Samba share) still takes one call per
+// entry.
+long getxattrat_entry(int directory_fd, const char* name, ValueBuffer& buffer) {
+    thread_local bool expect_value = false;
+    const bool with_room = expect_value;
+    long length = getxattrat_value(directory_fd, name, buffer,
+                                   with_room ? static_cast<std::uint32_t>(buffer.size()) : 0);
+    if (length > 0 && !with_room) {
+        length =
+            getxattrat_value(directory_fd, name, buffer, static_cast<std::uint32_t>(buffer.size()));
+    }
+    const int error_number = errno;
+    expect_value = length > 0 || (length < 0 && error_number == ERANGE);
+    errno = error_number;
+    return length;
+}
+
+StoredRead lgetxattr_entry(const std::string& directory, const char* name) {
+    ValueBuffer buffer{};
+    const std::string host_path = join_host_path(directory, name);
+    ssize_t length = ::lgetxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
+    return stored_from_value(length, buffer);
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_dosattrib(std::string_view value) {
-    if (value.size() >= 3 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-        // The hex text up to its NUL or the end; a Samba level 1-3 blob opens with the same
-        // text, which already equals its attribute.
-        std::uint32_t mask = 0;
-        std::size_t i = 2;
-        for (; i < value.size() && value[i] != '\0'; ++i) {
-            char c = value[i];
-            int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1;
-            if (digit < 0 || i >= 10) {
-                return std::nullopt;
-            }
-            mask = (mask << 4) | static_cast<std::uint32_t>(digit);
-        }
-        if (i == 2) {
-            return std::nullopt;
-        }
-        return mask;
-    }
-    if (value.size() >= 16 && value[0] == '\0') {
-        // Samba's binary blob with an empty hex text (levels 4 and 5, and level 3 written
-        // without text): version at offset 2, valid flags at 8, the attribute at 12.
-        std::uint16_t version = little_endian_u16(value, 2);
-        std::uint32_t valid = little_endian_u32(value, 8);
-        if (version >= 3 && version <= 5 && (valid & 0x01) != 0) {
-            return little_endian_u32(value, 12);
-        }
-    }
-    return std::nullopt;
-}
-
-std::string format_dosattrib(std::uint32_t mask) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "0x%x", static_cast<unsigned>(mask));
-    return text.data();
-}
-
 DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts) {
     std::uint8_t bits = 0;
     if (facts.stored) {
-        bits = static_cast<std::uint8_t>(
-            *facts.stored & (DosAttribute::hidden | DosAttribute::system | DosAttribute::archive));
+        bits = static_cast<std::uint8_t>(*facts.stored &
+                                         (DosAttribute::read_only | DosAttribute::hidden |
+                                          DosAttribute::system | DosAttribute::archive));
     } else {
         // Nothing stored: what DOS would show for a file nobody has marked.
         if (!facts.is_directory) {
@@ -130,54 +128,78 @@ DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts) {
     if (facts.is_directory) {
         bits |= DosAttribute::directory;
     }
-    // The owner write bit is the read-only flag, whatever the stored value says, so that the
-    // host and DOS agree on who may write the file.
+    // A clear owner write bit is read-only too, whatever is stored, so that the host and DOS
+    // agree on who may write the file.
     if (!facts.owner_writable) {
         bits |= DosAttribute::read_only;
     }
     return DosAttribute(bits);
 }
 
-StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_t& mask) {
-    std::array<char, 256> buffer{};
+StoredRead read_stored_attribute(const std::string& host_path) {
+    ValueBuffer buffer{};
     ssize_t length = ::getxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
-    return stored_from_value(length, buffer, mask);
+    return stored_from_value(length, buffer);
 }
 
-StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& directory,
-                                         const char* name, std::uint32_t& mask) {
-    std::array<char, 256> buffer{};
-    if (directory_fd >= 0 && have_getxattrat.load(std::memory_order_relaxed)) {
-        // Most host files carry no stored attribute: they are asked with no room for a value,
-        // which spares the kernel a buffer per call, and only one that has a value is asked
-        // again. After a value the next entry is asked with room at once, so a directory
-        // whose files all carry one (a Samba share) still takes one call per entry.
-        thread_local bool expect_value = false;
-        auto ask = [&](std::uint32_t room) {
-            XattrArguments arguments;
-            arguments.value = reinterpret_cast<std::uintptr_t>(buffer.data());
-            arguments.size = room;
-            return ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW,
-                             attribute_name, &arguments, sizeof arguments);
-        };
-        const bool with_room = expect_value;
-        long length = ask(with_room ? static_cast<std::uint32_t>(buffer.size()) : 0);
-        if (length > 0 && !with_room) {
-            length = ask(static_cast<std::uint32_t>(buffer.size()));
-        }
-        if (length >= 0 || errno != ENOSYS) {
-            expect_value = length > 0 || (length < 0 && errno == ERANGE);
-            return stored_from_value(static_cast<ssize_t>(length), buffer, mask);
-        }
-        have_getxattrat.store(false, std::memory_order_relaxed);
+StoredRead read_stored_attribute_fd(int fd) {
+    ValueBuffer buffer{};
+    ssize_t length = ::fgetxattr(fd, attribute_name, buffer.data(), buffer.size());
+    return stored_from_value(length, buffer);
+}
+
+DosError change_refusal(bool owner_writable, const StoredRead& stored, DosFunction function) {
+    if (stored.outcome == StoredAttribute::failed) {
+        return dos_error_from_host({stored.error_number, function, true});
     }
-    std::string host_path = join_host_path(directory, name);
-    ssize_t length = ::lgetxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
-    return stored_from_value(length, buffer, mask);
+    const bool stored_read_only =
+        stored.outcome == StoredAttribute::present && (stored.mask & DosAttribute::read_only) != 0;
+    return owner_writable && !stored_read_only ? DosError::none : DosError::access_denied;
 }
 
-bool read_host_entry_facts(int directory_fd, const std::string& directory, const char* name,
-                           HostEntryFacts& facts) {
+DosError host_file_change_refusal(const std::string& host_path, DosFunction function) {
+    struct stat info {};
+    if (::stat(host_path.c_str(), &info) != 0) {
+        return dos_error_from_host({errno, function, true});
+    }
+    return change_refusal((info.st_mode & S_IWUSR) != 0, read_stored_attribute(host_path),
+                          function);
+}
+
+long getxattrat_system_call() {
+    return getxattrat_number;
+}
+
+bool StoredAttributeReader::uses_getxattrat() const {
+    return getxattrat_number >= 0 && call_.load(std::memory_order_relaxed) == Call::getxattrat;
+}
+
+StoredRead StoredAttributeReader::read_at(int directory_fd, const std::string& directory,
+                                          const char* name) const {
+    if (directory_fd < 0 || !uses_getxattrat()) {
+        return lgetxattr_entry(directory, name);
+    }
+    ValueBuffer buffer{};
+    long length = getxattrat_entry(directory_fd, name, buffer);
+    if (length >= 0 || !may_mean_no_such_call(errno)) {
+        return stored_from_value(static_cast<ssize_t>(length), buffer);
+    }
+    // The call may not be there: the old one answers. When it answers otherwise, the refusal
+    // was the call's own, and the old one is used from now on. (Where both refuse alike, the
+    // file system or the sandbox refuses either way, and the answer is that refusal.)
+    const int refused = errno;
+    StoredRead read = lgetxattr_entry(directory, name);
+    const bool same_refusal = refused == EOPNOTSUPP ? read.outcome == StoredAttribute::unsupported
+                                                    : read.outcome == StoredAttribute::failed &&
+                                                          read.error_number == refused;
+    if (!same_refusal) {
+        call_.store(Call::lgetxattr, std::memory_order_relaxed);
+    }
+    return read;
+}
+
+bool StoredAttributeReader::read_host_entry_facts(int directory_fd, const std::string& directory,
+                                                  const char* name, HostEntryFacts& facts) const {
     struct stat info {};
     if (::fstatat(directory_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode)) {
         return false;
@@ -186,56 +208,92 @@ bool read_host_entry_facts(int directory_fd, const std::string& directory, const
     facts.owner_writable = (info.st_mode & S_IWUSR) != 0;
     facts.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     facts.modified = info.st_mtime;
-    std::uint32_t stored = 0;
-    facts.stored.reset();
-    if (read_stored_attribute_at(directory_fd, directory, name, stored) ==
-        StoredAttribute::present) {
-        facts.stored = stored;
-    }
+    // A value that cannot be read leaves the derived attribute for a search; a call that
+    // changes the file reads it again and refuses.
+    facts.stored = read_at(directory_fd, directory, name).value();
     return true;
 }
 
-namespace {
-
-// What a read of the stored attribute says of the entry: whether it is there (only a read
-// that found no entry says it is gone), and the stored value when it has one. The read
-// leaves errno alone when it found a value of no known form, so errno is cleared first.
-template <typename Read>
-bool stored_of_entry(Read read, std::optional<std::uint32_t>& stored) {
-    std::uint32_t mask = 0;
-    stored.reset();
-    errno = 0;
-    switch (read(mask)) {
-        case StoredAttribute::present:
-            stored = mask;
-            return true;
-        case StoredAttribute::absent:
-            return errno != ENOENT;
-        case StoredAttribute::unsupported:
-            return true;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
-                            std::optional<std::uint32_t>& stored) {
-    return stored_of_entry(
-        [&](std::uint32_t& mask) {
-            return read_stored_attribute_at(directory_fd, directory, name, mask);
-        },
-        stored);
+bool StoredAttributeReader::read_host_entry_stored(int directory_fd, const std::string& directory,
+                                                   const char* name,
+                                                   std::optional<std::uint32_t>& stored) const {
+    StoredRead read = read_at(directory_fd, directory, name);
+    stored = read.value();
+    return read.outcome != StoredAttribute::failed || read.error_number != ENOENT;
 }
 
 bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored) {
-    return stored_of_entry(
-        [&](std::uint32_t& mask) { return read_stored_attribute(host_path, mask); }, stored);
+    StoredRead read = read_stored_attribute(host_path);
+    stored = read.value();
+    return read.outcome != StoredAttribute::failed || read.error_number != ENOENT;
 }
 
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask) {
     std::string text = format_dosattrib(mask);
     return ::setxattr(host_path.c_str(), attribute_name, text.data(), text.size(), 0) == 0;
+}
+
+namespace {
+
+// Rewrites the value of an open file with the mask that change() makes of the old one, in
+// the value's own form, when that changes it. 0 or errno.
+template <typename Change>
+int rewrite_stored_fd(int fd, Change change) {
+    ValueBuffer buffer{};
+    ssize_t length = ::fgetxattr(fd, attribute_name, buffer.data(), buffer.size());
+    if (length < 0) {
+        // Nothing stored, no extended attributes, or a value bigger than any known form.
+        return errno == ENODATA || errno == ENOTSUP || errno == ERANGE ? 0 : errno;
+    }
+    const std::string_view value(buffer.data(), static_cast<std::size_t>(length));
+    std::optional<std::uint32_t> mask = parse_dosattrib(value);
+    if (!mask || change(*mask) == *mask) {
+        return 0;  // a form this layer cannot read is left as it is
+    }
+    std::optional<std::string> rewritten = dosattrib_with_mask(value, change(*mask));
+    if (!rewritten) {
+        return 0;
+    }
+    if (::fsetxattr(fd, attribute_name, rewritten->data(), rewritten->size(), XATTR_REPLACE) != 0) {
+        return errno == ENODATA ? 0 : errno;  // removed meanwhile: nothing to keep up to date
+    }
+    return 0;
+}
+
+}  // namespace
+
+int store_created_attribute(int fd, std::uint8_t dos_bits) {
+    // The DOS bits of the old value are replaced; so is NORMAL (80h), which means "no other
+    // bit"; the other Windows bits stay.
+    constexpr std::uint32_t replaced = 0xBF;
+    const std::uint32_t wanted =
+        DosAttribute::archive |
+        (dos_bits & (DosAttribute::read_only | DosAttribute::hidden | DosAttribute::system));
+    ValueBuffer buffer{};
+    ssize_t length = ::fgetxattr(fd, attribute_name, buffer.data(), buffer.size());
+    if (length < 0 && errno == ENODATA) {
+        if ((dos_bits & (DosAttribute::hidden | DosAttribute::system)) == 0) {
+            return 0;
+        }
+        std::string text = format_dosattrib(wanted);
+        return ::fsetxattr(fd, attribute_name, text.data(), text.size(), 0) == 0 ? 0 : errno;
+    }
+    return rewrite_stored_fd(fd, [&](std::uint32_t old) { return (old & ~replaced) | wanted; });
+}
+
+int mark_archive(int fd) {
+    // NORMAL (80h) means "no other bit" and goes when archive comes.
+    constexpr std::uint32_t normal = 0x80;
+    return rewrite_stored_fd(
+        fd, [](std::uint32_t old) { return (old & ~normal) | DosAttribute::archive; });
+}
+
+void copy_stored_attribute(const std::string& from, const std::string& to) {
+    ValueBuffer buffer{};
+    ssize_t length = ::getxattr(from.c_str(), attribute_name, buffer.data(), buffer.size());
+    if (length >= 0) {
+        ::setxattr(to.c_str(), attribute_name, buffer.data(), static_cast<std::size_t>(length), 0);
+    }
 }
 
 }  // namespace ondrel::platform

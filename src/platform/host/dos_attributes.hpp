@@ -1,25 +1,22 @@
-// The DOS attribute byte of a host file. Read-only is the owner write bit (clear = read-only);
-// hidden, system and archive live in the extended attribute user.DOSATTRIB, shared with Samba,
-// Wine and dosemu2. Without that attribute (or on a file system without extended attributes)
-// a regular file reads as archive, a directory as directory only, and a host name beginning
-// with "." as hidden.
+// The DOS attribute byte of a host file. Read-only is the owner write bit being clear or bit
+// 01h of the extended attribute user.DOSATTRIB (Samba keeps a client's read-only only there);
+// hidden, system and archive live in user.DOSATTRIB too, shared with Samba, Wine and dosemu2.
+// Without that attribute (or on a file system without extended attributes) a regular file
+// reads as archive, a directory as directory only, and a host name beginning with "." as
+// hidden. A value is written back in the form it was found in (dosattrib_value.hpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_types.hpp"
+#include "platform/host/dosattrib_value.hpp"
+#include "platform/host/host_errors.hpp"
 
 namespace ondrel::platform {
-
-// The Windows attribute mask held in a user.DOSATTRIB value: the "0x22" text form (with or
-// without a trailing NUL; also the text that opens Samba's level 1-3 blobs) or Samba's binary
-// blob of levels 3-5. No value for a form this layer cannot read.
-std::optional<std::uint32_t> parse_dosattrib(std::string_view value);
-// The text form written back: "0x" and lower-case hex without leading zeros.
-std::string format_dosattrib(std::uint32_t mask);
 
 // What the host says about an entry.
 struct HostAttributeFacts {
@@ -30,14 +27,39 @@ struct HostAttributeFacts {
 };
 DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts);
 
-enum class StoredAttribute : std::uint8_t { present, absent, unsupported };
+enum class StoredAttribute : std::uint8_t {
+    present,      // a value of a known form
+    absent,       // nothing stored, or a value of no form this layer reads
+    unsupported,  // the file system keeps no extended attributes
+    failed,       // the read failed: the value is unknown
+};
 
-// Reads user.DOSATTRIB of a host path (following links).
-StoredAttribute read_stored_attribute(const std::string& host_path, std::uint32_t& mask);
-// The same for an entry of a directory (not following a link): relative to the directory's
-// open descriptor where the kernel has getxattrat, else by the full path.
-StoredAttribute read_stored_attribute_at(int directory_fd, const std::string& directory,
-                                         const char* name, std::uint32_t& mask);
+// What a read of user.DOSATTRIB found.
+struct StoredRead {
+    StoredAttribute outcome = StoredAttribute::absent;
+    std::uint32_t mask = 0;  // when present
+    int error_number = 0;    // errno, when failed
+    std::optional<std::uint32_t> value() const {
+        return outcome == StoredAttribute::present ? std::optional<std::uint32_t>(mask)
+                                                   : std::nullopt;
+    }
+};
+
+// Reads user.DOSATTRIB of a host path (following links), or of an open file.
+StoredRead read_stored_attribute(const std::string& host_path);
+StoredRead read_stored_attribute_fd(int fd);
+
+// What keeps DOS from changing a host file (opening it for writing, creating over it,
+// deleting or renaming it): DosError::none when nothing does; access denied when it is
+// read-only, by its owner write bit or by 01h stored; and when the stored attribute could not
+// be read, the DOS code of that failure for the function, since a value that cannot be read
+// may hold the read-only bit.
+DosError change_refusal(bool owner_writable, const StoredRead& stored, DosFunction function);
+
+// The same for a host file by its path (following links); a file that cannot be looked at
+// is refused with the code of that failure.
+DosError host_file_change_refusal(const std::string& host_path, DosFunction function);
+
 // What the host says about a directory entry that is no link, read relative to its open
 // directory: its kind, owner write bit, size, modification time and stored attribute.
 struct HostEntryFacts {
@@ -47,18 +69,48 @@ struct HostEntryFacts {
     std::int64_t modified = 0;  // host seconds
     std::optional<std::uint32_t> stored;
 };
-// False when the entry is gone or has become a link (which is never followed unchecked).
-bool read_host_entry_facts(int directory_fd, const std::string& directory, const char* name,
-                           HostEntryFacts& facts);
 
-// The stored attribute alone of a directory entry (not following a link), for a caller that
-// knows its kind already: false when the entry is gone.
-bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
-                            std::optional<std::uint32_t>& stored);
-// The same through a path, following links.
+// The number of the getxattrat system call on this machine, or -1 where it is not known (the
+// entries are then read by path).
+long getxattrat_system_call();
+
+// Reads the stored attribute of directory entries without following links: relative to the
+// directory's open descriptor with getxattrat where the kernel has it and a sandbox lets it
+// through, else by the full path with lgetxattr. A refusal that means "no such call here"
+// (ENOSYS, or EPERM, EINVAL or EOPNOTSUPP where lgetxattr answers otherwise) is remembered,
+// so later reads go straight to lgetxattr. Safe to use from several threads at once.
+class StoredAttributeReader {
+  public:
+    StoredRead read_at(int directory_fd, const std::string& directory, const char* name) const;
+    // The facts of an entry: false when the entry is gone or has become a link (which is
+    // never followed unchecked).
+    bool read_host_entry_facts(int directory_fd, const std::string& directory, const char* name,
+                               HostEntryFacts& facts) const;
+    // The stored attribute alone, for a caller that knows the entry's kind already: false
+    // when the entry is gone.
+    bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
+                                std::optional<std::uint32_t>& stored) const;
+    // Whether getxattrat is still asked (false once it turned out not to be available).
+    bool uses_getxattrat() const;
+
+  private:
+    enum class Call : std::uint8_t { getxattrat, lgetxattr };
+    mutable std::atomic<Call> call_{Call::getxattrat};
+};
+
+// The stored attribute of a path, following links: false when nothing is there.
 bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored);
 
 // Writes the text form; false when the file system keeps no extended attributes.
 bool write_stored_attribute(const std::string& host_path, std::uint32_t mask);
+// The file at fd is being created over (emptied) with the DOS bits given: a stored value takes
+// them and archive, in its own form; a file with none gets the text form only when hidden or
+// system is asked for (archive is what it reads as anyway). 0 or the errno of the failure.
+int store_created_attribute(int fd, std::uint8_t dos_bits);
+// The file at fd is being written: a stored value without archive gains it, in its own form;
+// a file with none stays without (it reads as archive). 0 or the errno of the failure.
+int mark_archive(int fd);
+// Copies the stored value, byte for byte, from one host path to another.
+void copy_stored_attribute(const std::string& from, const std::string& to);
 
 }  // namespace ondrel::platform

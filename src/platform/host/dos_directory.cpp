@@ -524,8 +524,9 @@ EntryDetail DirectoryCache::read_directory(DirectoryListing& listing,
             const char* name = piece.names.data() + piece.starts[k];
             const bool present =
                 describe == EntryDetail::full
-                    ? read_host_entry_facts(at, host_directory, name, piece.facts[k])
-                    : read_host_entry_stored(at, host_directory, name, piece.facts[k].stored);
+                    ? stored_reader_.read_host_entry_facts(at, host_directory, name, piece.facts[k])
+                    : stored_reader_.read_host_entry_stored(at, host_directory, name,
+                                                            piece.facts[k].stored);
             piece.found[k] = present ? 1 : 0;
         }
         if (own >= 0) {

@@ -179,6 +179,9 @@ class DirectoryCache {
     // lookups relative to it (-1 when none can be had). One directory is kept open at a time.
     int directory_fd(const std::string& host_directory);
 
+    // The reader of the entries' stored attributes, with what it learnt of the host's calls.
+    const StoredAttributeReader& stored_attributes() const { return stored_reader_; }
+
     // The run is over: the listings are left for the end of the process, which takes their
     // memory back at once, rather than freed entry by entry (a large directory holds tens of
     // thousands of small blocks). They stay reachable, so leak checkers see no leak.
@@ -198,6 +201,7 @@ class DirectoryCache {
 
     void close_directory();
 
+    StoredAttributeReader stored_reader_;
     std::unordered_map<std::string, DirectoryListing> listings_;
     std::uint64_t clock_ = 0;
     // The directory kept open: its path and the (device, inode) it had when opened.

@@ -81,10 +81,7 @@ bool describe(const std::string& host_path, std::string_view host_name, std::str
     facts.is_directory = S_ISDIR(info.st_mode);
     facts.owner_writable = (info.st_mode & S_IWUSR) != 0;
     facts.dot_name = !host_name.empty() && host_name.front() == '.';
-    std::uint32_t stored = 0;
-    if (read_stored_attribute(host_path, stored) == StoredAttribute::present) {
-        facts.stored = stored;
-    }
+    facts.stored = read_stored_attribute(host_path).value();
     entry.name = std::move(dos_name);
     entry.attribute = dos_attribute_from_host(facts);
     // DOS sizes are 32 bits; bigger host files show the largest size DOS can hold.
@@ -129,8 +126,9 @@ void name_entry_from_stored(const DirectoryEntry& entry, std::optional<std::uint
 // listing when this very call read it (as far as it asked for them), else by asking the host
 // now (relative to the open directory for entries that are no links). For a listing of names
 // only the stored attribute is asked for.
-void describe_range(int directory_fd, const std::string& directory, EntryDetail wanted,
-                    EntryDetail fresh, const std::vector<const DirectoryEntry*>& candidates,
+void describe_range(const StoredAttributeReader& reader, int directory_fd,
+                    const std::string& directory, EntryDetail wanted, EntryDetail fresh,
+                    const std::vector<const DirectoryEntry*>& candidates,
                     std::vector<FindEntry>& described, std::vector<std::uint8_t>& present,
                     std::size_t first, std::size_t last) {
     const bool use_fresh = fresh != EntryDetail::none && fresh >= wanted;
@@ -143,8 +141,8 @@ void describe_range(int directory_fd, const std::string& directory, EntryDetail 
             if (use_fresh && entry.facts) {
                 stored = entry.facts->stored;
             } else if (directory_fd >= 0 && entry.link_target.empty()) {
-                found = read_host_entry_stored(directory_fd, directory, entry.host_name.c_str(),
-                                               stored);
+                found = reader.read_host_entry_stored(directory_fd, directory,
+                                                      entry.host_name.c_str(), stored);
             } else {
                 found = read_host_path_stored(entry_host_path(directory, entry), stored);
             }
@@ -154,7 +152,8 @@ void describe_range(int directory_fd, const std::string& directory, EntryDetail 
         } else if (use_fresh && entry.facts) {
             entry_from_facts(*entry.facts, entry.host_name, entry.dos_name, described[i]);
         } else if (directory_fd >= 0 && entry.link_target.empty()) {
-            found = read_host_entry_facts(directory_fd, directory, entry.host_name.c_str(), facts);
+            found = reader.read_host_entry_facts(directory_fd, directory, entry.host_name.c_str(),
+                                                 facts);
             if (found) {
                 entry_from_facts(facts, entry.host_name, entry.dos_name, described[i]);
             }
@@ -250,10 +249,7 @@ int copy_then_unlink(const std::string& from, const std::string& to) {
     }
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(target, times);
-    std::uint32_t stored = 0;
-    if (read_stored_attribute(from, stored) == StoredAttribute::present) {
-        write_stored_attribute(to, stored);
-    }
+    copy_stored_attribute(from, to);
     if (::fsync(target) != 0 && error_number == 0) {
         error_number = errno;
     }
@@ -401,7 +397,8 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
                        int own = !facts_fresh && last - first < candidates.size()
                                      ? reopen_directory(where.host_directory, directory_fd)
                                      : -1;
-                       describe_range(own >= 0 ? own : directory_fd, where.host_directory, detail,
+                       describe_range(file_system.cache.stored_attributes(),
+                                      own >= 0 ? own : directory_fd, where.host_directory, detail,
                                       fresh, candidates, described, present, first, last);
                        if (own >= 0) {
                            ::close(own);
@@ -475,11 +472,19 @@ DosStatus HostDosFileSystem::remove(const std::string& path) {
                   : ::stat(entry_host_path(where.host_directory, *entry).c_str(), &info)) != 0) {
         return dos_error_from_host({errno, DosFunction::remove, true});
     }
-    // Read-only files are refused here; as root the kernel would delete them. An entry that
-    // became a link or a directory since the listing was read is refused, never followed.
-    if ((info.st_mode & S_IWUSR) == 0 ||
-        (relative && (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)))) {
+    // An entry that became a link or a directory since the listing was read is refused,
+    // never followed.
+    if (relative && (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode))) {
         return DosError::access_denied;
+    }
+    // Read-only files are refused here; as root the kernel would delete them.
+    const StoredRead stored =
+        relative ? state_->cache.stored_attributes().read_at(directory_fd, where.host_directory,
+                                                             entry->host_name.c_str())
+                 : read_stored_attribute(entry_host_path(where.host_directory, *entry));
+    DosError refusal = change_refusal((info.st_mode & S_IWUSR) != 0, stored, DosFunction::remove);
+    if (refusal != DosError::none) {
+        return refusal;
     }
     // The entry itself goes (for a link, the link, not what it points to).
     int unlinked = relative
@@ -539,7 +544,14 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
     if ((*to_listing)->find(to->last.name) != nullptr || to->last.has_blank) {
         return DosError::access_denied;
     }
-    if (source.is_directory) {
+    if (!source.is_directory) {
+        // A read-only file keeps its name, as it is kept from being deleted.
+        DosError refusal = host_file_change_refusal(entry_host_path(from->host_directory, source),
+                                                    DosFunction::rename);
+        if (refusal != DosError::none) {
+            return refusal;
+        }
+    } else {
         // A directory may take a new name within its parent, but not move.
         if (to->directories != from->directories) {
             return DosError::access_denied;

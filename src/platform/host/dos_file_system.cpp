@@ -191,6 +191,18 @@ DosResult<Handle> add_handle(detail::FileSystemState& state, OpenFile file) {
     return static_cast<Handle>(index + detail::FileSystemState::first_handle);
 }
 
+// A file DOS changes is marked for the next backup: before its first change through a
+// handle, a stored attribute without archive gains it (one attribute write per open file).
+// A failure (its errno is answered) refuses the change before anything is written.
+int settle_archive(OpenFile& file) {
+    if (file.archive_settled) {
+        return 0;
+    }
+    const int error_number = mark_archive(file.fd);
+    file.archive_settled = error_number == 0;
+    return error_number;
+}
+
 void release_handle(detail::FileSystemState& state, OpenFile& file) {
     if (!file.is_device) {
         auto it = state.open_count.find(file.identity);
@@ -337,8 +349,12 @@ DosResult<Handle> HostDosFileSystem::open(const std::string& path, AccessMode mo
         return DosError::access_denied;
     }
     // Read-only is enforced here, not left to the kernel, which lets root write anything.
-    if (mode != AccessMode::read_only && (info.st_mode & S_IWUSR) == 0) {
-        return DosError::access_denied;
+    if (mode != AccessMode::read_only) {
+        DosError refusal = change_refusal((info.st_mode & S_IWUSR) != 0,
+                                          read_stored_attribute(host_path), DosFunction::open);
+        if (refusal != DosError::none) {
+            return refusal;
+        }
     }
     FileIdentity identity{info.st_dev, info.st_ino};
     // Opening for writing only is how a file is opened to be emptied: never while it is open
@@ -394,13 +410,18 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
         if (::stat(host_path.c_str(), &info) != 0) {
             return dos_error_from_host({errno, DosFunction::create, true});
         }
-        if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
+        if (!S_ISREG(info.st_mode)) {
             return DosError::access_denied;
         }
+        const StoredRead stored = read_stored_attribute(host_path);
+        DosError refusal =
+            change_refusal((info.st_mode & S_IWUSR) != 0, stored, DosFunction::create);
+        if (refusal != DosError::none) {
+            return refusal;
+        }
         // A hidden or system file is only replaced by a create that names those bits.
-        std::uint32_t stored = 0;
-        if (read_stored_attribute(host_path, stored) == StoredAttribute::present &&
-            (stored & hidden_system & ~static_cast<std::uint32_t>(attribute.raw())) != 0) {
+        if (stored.value() &&
+            (stored.mask & hidden_system & ~static_cast<std::uint32_t>(attribute.raw())) != 0) {
             return DosError::access_denied;
         }
         // Decided before the file is touched: emptying a file another handle has open would
@@ -428,15 +449,10 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
         // Read-only from now on; this handle may still write, as in DOS.
         ::fchmod(*fd, info.st_mode & ~static_cast<mode_t>(0222));
     }
-    // Archive is what a file without stored attributes reads as; only hidden and system
-    // need the extended attribute (and an existing one must follow the new bits).
-    std::uint32_t stored = 0;
-    bool had_stored =
-        entry != nullptr && read_stored_attribute(host_path, stored) == StoredAttribute::present;
-    if ((attribute.raw() & hidden_system) != 0 || had_stored) {
-        write_stored_attribute(host_path,
-                               DosAttribute::archive | (attribute.raw() & hidden_system));
-    }
+    // The stored attribute follows the new bits in the form it had; a file without one gets
+    // one only for hidden or system. Everything that could refuse the create was checked
+    // before the file was touched: a failure here leaves the bits the file already had.
+    static_cast<void>(store_created_attribute(*fd, attribute.raw()));
     if (entry == nullptr) {
         state_->cache.note_added(
             where.host_directory,
@@ -446,6 +462,7 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
     OpenFile file;
     file.fd = *fd;
     file.mode = AccessMode::read_write;
+    file.archive_settled = true;
     file.identity = {info.st_dev, info.st_ino};
     file.drive = drive_index(where);
     DosResult<Handle> handle = add_handle(*state_, file);
@@ -500,6 +517,13 @@ DosResult<std::uint16_t> HostDosFileSystem::write(Handle handle, std::span<const
             return status.error();
         }
         return static_cast<std::uint16_t>(0);
+    }
+    if (int error_number = settle_archive(*file); error_number != 0) {
+        DosError error = dos_error_from_host({error_number, DosFunction::write, true});
+        if (error == DosError::none) {
+            return static_cast<std::uint16_t>(0);  // no room for the mark: a full disk
+        }
+        return error;
     }
     ssize_t count = 0;
     do {
@@ -577,6 +601,10 @@ DosStatus HostDosFileSystem::truncate(Handle handle) {
         if (it != state_->open_count.end() && it->second > 1) {
             return DosError::sharing_violation;
         }
+    }
+    if (int error_number = settle_archive(*file); error_number != 0) {
+        DosError error = dos_error_from_host({error_number, DosFunction::write, true});
+        return error == DosError::none ? DosError::access_denied : error;
     }
     int status = 0;
     do {

@@ -37,6 +37,7 @@ struct OpenFile {
     std::uint8_t drive = 2;  // 0 = A:
     bool written = false;
     bool raw = false;
+    bool archive_settled = false;  // the stored attribute has been given archive, if it needed it
 };
 
 // A DOS path taken apart and its directories found on the host.

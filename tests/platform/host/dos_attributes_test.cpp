@@ -2,6 +2,7 @@
 // and the attribute byte the DOS services report for host files.
 #include "platform/host/dos_attributes.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -74,7 +75,10 @@ TEST(DosAttributes, AttributeByteFromHostFacts) {
         {"dot file", {.dot_name = true, .stored = std::nullopt}, A::archive | A::hidden},
         {"stored hidden", {.stored = 0x22}, A::hidden | A::archive},
         {"stored without archive", {.stored = 0x04}, A::system},
-        {"stored read-only bit is not the host's", {.stored = 0x21}, A::archive},
+        {"stored read-only on a writable file (Samba)",
+         {.stored = 0x21},
+         A::archive | A::read_only},
+        {"stored read-only alone", {.stored = 0x01}, A::read_only},
         {"stored on a dot file wins", {.dot_name = true, .stored = 0x20}, A::archive},
         {"directory with stored bits",
          {.is_directory = true, .owner_writable = false, .stored = 0x12},
@@ -126,6 +130,52 @@ TEST(DosAttributes, TheServicesReadAndWriteTheExtendedAttribute) {
     EXPECT_LT(
         ::getxattr(drive.host_path("PLAIN.TXT").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
     EXPECT_EQ(drive.dos->get_attribute("PLAIN.TXT")->raw(), DosAttribute::archive);
+}
+
+std::string value_of(const std::string& path) {
+    char value[64] = {};
+    ssize_t length = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    return length < 0 ? "none" : std::string(value, static_cast<std::size_t>(length));
+}
+
+TEST(DosAttributes, ArchiveIsSetOnceAnOpenFileIsChanged) {
+    // Each case opens X.TXT (stored "0x0"), does what it says, sets the value back to "0x0"
+    // from outside, does it again, and closes: the value shows whether the handle marked the
+    // file, and that it did so once.
+    const struct {
+        const char* label;
+        AccessMode mode;
+        bool write;   // a write of one byte, else one of none (which sets the file's end)
+        bool change;  // whether anything is changed at all
+        std::string value;
+    } cases[] = {
+        {"written", AccessMode::write_only, true, true, "0x0"},
+        {"cut by a write of no bytes", AccessMode::read_write, false, true, "0x0"},
+        {"opened for update, never changed", AccessMode::read_write, true, false, "0x0"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        TestDrive drive;
+        drive.directory.write_file("x.txt", "old contents");
+        const std::string path = drive.host_path("x.txt");
+        if (!set_xattr(path, "0x0")) {
+            GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
+        }
+        Handle handle = *drive.dos->open("X.TXT", test.mode);
+        auto change = [&] {
+            const std::uint8_t byte = 'n';
+            std::span<const std::uint8_t> bytes(&byte, test.write ? 1 : 0);
+            ASSERT_TRUE(drive.dos->write(handle, bytes));
+        };
+        if (test.change) {
+            change();
+            EXPECT_EQ(value_of(path), "0x20");
+            ASSERT_TRUE(set_xattr(path, "0x0"));
+            change();
+        }
+        drive.dos->close(handle);
+        EXPECT_EQ(value_of(path), test.value);
+    }
 }
 
 // A writable folder on a file system without user extended attributes, if the host has one
@@ -190,6 +240,18 @@ TEST(DosAttributes, WithoutExtendedAttributesTheDerivedValuesStand) {
         EXPECT_EQ(drive.dos->get_attribute("D:\\PLAIN.TXT")->raw(), DosAttribute::archive);
         EXPECT_EQ(drive.dos->get_attribute("D:\\HIDDEN.TXT")->raw(), DosAttribute::archive);
         EXPECT_EQ(drive.dos->get_attribute("D:\\SUB")->raw(), DosAttribute::directory);
+        // Files are written there all the same, and the entries read without getxattrat
+        // being given up for it.
+        Handle handle = *drive.dos->open("D:\\PLAIN.TXT", AccessMode::write_only);
+        EXPECT_EQ(*drive.dos->write(handle, std::span<const std::uint8_t>(
+                                                reinterpret_cast<const std::uint8_t*>("ab"), 2)),
+                  2);
+        drive.dos->close(handle);
+        StoredAttributeReader reader;
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(reader.read_at(fd, root, "PLAIN.TXT").outcome, StoredAttribute::unsupported);
+        EXPECT_EQ(reader.uses_getxattrat(), getxattrat_system_call() >= 0);
+        ::close(fd);
     }
     std::filesystem::remove_all(root);
     if (folder.find("ondrel-ramfs-") != std::string::npos) {

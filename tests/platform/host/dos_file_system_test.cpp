@@ -194,10 +194,9 @@ TEST(DosFileSystem, ReadOnlyFilesAreRefusedEvenForRoot) {
               DosError::access_denied);
     EXPECT_EQ(drive.dos->create("LOCKED.TXT", DosAttribute{}).error(), DosError::access_denied);
     EXPECT_EQ(drive.dos->remove("LOCKED.TXT").error(), DosError::access_denied);
+    // Unlike DOS, a read-only file also keeps its name: whatever is read-only stays as it is.
+    EXPECT_EQ(drive.dos->rename("LOCKED.TXT", "KEPT.TXT").error(), DosError::access_denied);
     EXPECT_EQ(read_file(*drive.dos, "LOCKED.TXT"), "keep");
-    // Rename is allowed, as in DOS.
-    EXPECT_TRUE(drive.dos->rename("LOCKED.TXT", "KEPT.TXT"));
-    EXPECT_EQ(drive.directory.read_file("KEPT.TXT"), "keep");
 }
 
 TEST(DosFileSystem, CreateWithReadOnlyAttributeLeavesTheHandleWritable) {

@@ -1,0 +1,35 @@
+// Settings given on the command line, carried out on the process before the machine is built:
+// each one is the environment variable it stands for (so the machine reads options and
+// variables alike, and an option wins), and a directory to start in ("--drive C=DIR"), since
+// drive C: is the directory the program starts in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ondrel::platform {
+
+struct StartSetting {
+    enum class Kind {
+        text,       // taken as it stands
+        file_path,  // a host path; a relative one is taken from the directory started in
+        directory,  // a host directory that must exist; made absolute like a path
+    };
+    std::string variable;  // empty for the start directory
+    std::string value;
+    Kind kind = Kind::text;
+    std::string option;  // as the user wrote it ("--drive D=/srv/dos"), for a refusal
+};
+
+struct StartSettings {
+    std::vector<StartSetting> variables;          // in the order given; a later one wins
+    std::optional<StartSetting> start_directory;  // a directory to enter before the start
+};
+
+// Sets the variables and enters the start directory. Returns the one-line refusal (without a
+// line end) when a directory named does not exist (checked before anything is set) or cannot
+// be entered; the program is then not started.
+std::optional<std::string> apply_start_settings(const StartSettings& settings);
+
+}  // namespace ondrel::platform

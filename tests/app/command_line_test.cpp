@@ -1,0 +1,131 @@
+// The command line: every option with its forms, and every way a word is refused.
+#include "app/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ondrel::app {
+namespace {
+
+using Action = StartRequest::Action;
+using Kind = platform::StartSetting::Kind;
+
+// A setting as "VARIABLE=value" with its kind, or "start in value" for the start directory.
+std::vector<std::string> settings_of(const StartRequest& request) {
+    std::vector<std::string> out;
+    auto kind_name = [](Kind kind) {
+        return kind == Kind::text ? " (text)" : kind == Kind::file_path ? " (path)" : " (dir)";
+    };
+    for (const auto& setting : request.settings.variables) {
+        out.push_back(setting.variable + "=" + setting.value + kind_name(setting.kind));
+    }
+    if (request.settings.start_directory) {
+        out.push_back("start in " + request.settings.start_directory->value +
+                      kind_name(request.settings.start_directory->kind));
+    }
+    return out;
+}
+
+StartRequest parsed(const std::vector<std::string_view>& words) {
+    return parse_command_line(words);
+}
+
+TEST(CommandLine, OptionsAndTheirSettings) {
+    struct Case {
+        std::vector<std::string_view> words;
+        Action action;
+        std::vector<std::string> settings;
+    };
+    const Case cases[] = {
+        {{}, Action::run, {}},
+        {{"--help"}, Action::show_help, {}},
+        {{"-h"}, Action::show_help, {}},
+        {{"--version"}, Action::show_version, {}},
+        {{"-V"}, Action::show_version, {}},
+        // Help answers at once: what follows it is not looked at.
+        {{"--help", "--no-such"}, Action::show_help, {}},
+        {{"--drive", "D=/srv/dos"}, Action::run, {"ONDREL_DRIVE_D=/srv/dos (dir)"}},
+        {{"--drive=d=/srv/dos"}, Action::run, {"ONDREL_DRIVE_D=/srv/dos (dir)"}},
+        {{"-d", "E=files"}, Action::run, {"ONDREL_DRIVE_E=files (dir)"}},
+        {{"-dE=files"}, Action::run, {"ONDREL_DRIVE_E=files (dir)"}},
+        // The directory may hold "=" itself; only the first one divides.
+        {{"--drive", "D=a=b"}, Action::run, {"ONDREL_DRIVE_D=a=b (dir)"}},
+        {{"--drive", "c=/home/me/dos"}, Action::run, {"start in /home/me/dos (dir)"}},
+        {{"--columns", "40"}, Action::run, {"ONDREL_COLUMNS=40 (text)"}},
+        {{"--columns=80"}, Action::run, {"ONDREL_COLUMNS=80 (text)"}},
+        {{"--lpt1", "printout.txt"}, Action::run, {"ONDREL_LPT1=printout.txt (path)"}},
+        {{"--lpt3=|lpr -P office"}, Action::run, {"ONDREL_LPT3=|lpr -P office (text)"}},
+        {{"--com2", "/dev/ttyS1"}, Action::run, {"ONDREL_COM2=/dev/ttyS1 (path)"}},
+        {{"--com4=line"}, Action::run, {"ONDREL_COM4=line (path)"}},
+        {{"--drive", "D=one", "--drive", "D=two", "--columns", "40", "--"},
+         Action::run,
+         {"ONDREL_DRIVE_D=one (dir)", "ONDREL_DRIVE_D=two (dir)", "ONDREL_COLUMNS=40 (text)"}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto word : c.words) {
+            joined += std::string(word) + " ";
+        }
+        SCOPED_TRACE(joined);
+        StartRequest request = parsed(c.words);
+        EXPECT_EQ(request.action, c.action);
+        EXPECT_EQ(request.refusal, "");
+        EXPECT_EQ(settings_of(request), c.settings);
+    }
+}
+
+TEST(CommandLine, RefusalsAreOneLine) {
+    struct Case {
+        std::vector<std::string_view> words;
+        std::string refusal;
+    };
+    const std::string hint = " (ondrel --help lists the options)";
+    const Case cases[] = {
+        {{"--bogus"}, "ondrel: unknown option '--bogus'" + hint},
+        {{"-x"}, "ondrel: unknown option '-x'" + hint},
+        {{"--hel"}, "ondrel: unknown option '--hel'" + hint},
+        {{"--columns", "40", "--bogus=1"}, "ondrel: unknown option '--bogus'" + hint},
+        {{"readme.txt"}, "ondrel: unexpected argument 'readme.txt'" + hint},
+        {{"-"}, "ondrel: unexpected argument '-'" + hint},
+        {{"--", "--help"}, "ondrel: unexpected argument '--help'" + hint},
+        {{"--help=yes"}, "ondrel: option '--help' takes no value" + hint},
+        {{"--drive"}, "ondrel: option '--drive' needs a value, L=DIR" + hint},
+        {{"--lpt1"}, "ondrel: option '--lpt1' needs a value, DEST" + hint},
+        {{"--drive", "D"}, "ondrel: --drive takes LETTER=DIRECTORY, not 'D'" + hint},
+        {{"--drive", "D="}, "ondrel: --drive takes LETTER=DIRECTORY, not 'D='" + hint},
+        {{"-d", "1=/tmp"}, "ondrel: -d takes LETTER=DIRECTORY, not '1=/tmp'" + hint},
+        {{"--drive", "/tmp"}, "ondrel: --drive takes LETTER=DIRECTORY, not '/tmp'" + hint},
+        {{"--columns", "60"}, "ondrel: --columns takes 40 or 80, not '60'" + hint},
+        {{"--columns="}, "ondrel: --columns takes 40 or 80, not ''" + hint},
+        {{"--com1="}, "ondrel: --com1 needs a destination" + hint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        StartRequest request = parsed(c.words);
+        EXPECT_EQ(request.action, Action::refuse);
+        EXPECT_EQ(request.refusal, c.refusal);
+        EXPECT_EQ(request.refusal.find('\n'), std::string::npos);
+    }
+}
+
+// Every option the parser takes is in the help, with the variable it stands for named there.
+TEST(CommandLine, HelpNamesEveryOptionAndVariable) {
+    const std::string help = help_text();
+    for (const char* text :
+         {"--drive L=DIR", "-d,", "--columns N", "--lpt1 DEST", "--lpt2 DEST", "--lpt3 DEST",
+          "--com1 PATH", "--com2 PATH", "--com3 PATH", "--com4 PATH", "--help", "--version",
+          "ONDREL_DRIVE_L", "ONDREL_COLUMNS", "ONDREL_LPT1", "ONDREL_COM1", "COMSPEC", "\"exit\"",
+          "man ondrel"}) {
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    }
+    for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
+        end = help.find('\n', start);
+        EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
+    }
+    EXPECT_EQ(version_text().substr(0, 12), "ondrel 1.00\n");
+}
+
+}  // namespace
+}  // namespace ondrel::app

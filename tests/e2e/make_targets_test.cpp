@@ -1,0 +1,177 @@
+// The Makefile as a new user meets it: `make run` starts the shell on a sample drive of its
+// own under the build tree, never on the checkout; `make install` and `make uninstall` put
+// exactly the program's files below DESTDIR and PREFIX and take exactly those away again.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/test_machine.hpp"
+#include "support/tmux_session.hpp"
+
+namespace ondrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source = ONDREL_SOURCE_DIR;
+
+// make with the words, run from the directory with the input piped in; its status and output.
+// The settings a surrounding make hands down (job server, level) are not passed on.
+std::pair<int, std::string> make(const fs::path& directory, const std::string& words,
+                                 const std::string& input = "") {
+    TemporaryDirectory scratch;
+    scratch.write_file("input", input);
+    std::string command =
+        "cd " + shell_quoted(directory.string()) +
+        " && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL ONDREL_NO_INSTALL=1 make -s " + words + " < " +
+        shell_quoted((scratch.path() / "input").string()) + " > " +
+        shell_quoted((scratch.path() / "output").string()) + " 2>&1";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.read_file("output")};
+}
+
+// Every file below the directory with its bytes.
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root)) {
+        return files;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string relative = fs::relative(entry.path(), root).string();
+        if (entry.is_directory()) {
+            files[relative + "/"] = "";
+        } else {
+            std::string bytes;
+            if (std::FILE* file = std::fopen(entry.path().c_str(), "rb")) {
+                char buffer[4096];
+                for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+                    bytes.append(buffer, got);
+                }
+                std::fclose(file);
+            }
+            files[relative] = bytes;
+        }
+    }
+    return files;
+}
+
+// The sample files are DOS text: every line ends with CR LF, except in the one file kept to
+// show what an LF-only file looks like. (A checkout that converted line ends breaks this.)
+TEST(MakeRun, SampleFilesAreDosText) {
+    for (const auto& [name, bytes] : tree(source / "sample" / "drive-c")) {
+        if (name.ends_with("/")) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.back(), '\n');
+        std::size_t crlf = 0, lf = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                (i > 0 && bytes[i - 1] == '\r' ? crlf : lf) += 1;
+            }
+        }
+        if (name == "UNIX.TXT") {
+            EXPECT_EQ(crlf, 0u);
+        } else {
+            EXPECT_EQ(lf, 0u);
+        }
+    }
+}
+
+// A scratch copy of the checkout whose build tree already holds the program: `make run` there
+// runs its whole recipe, with the configure and build steps standing still (CMAKE=true).
+TEST(MakeRun, SampleDriveIsMadeOnceAndTheCheckoutIsNeverTouched) {
+    TemporaryDirectory checkout;
+    for (const char* part :
+         {"Makefile", "README.md", "CMakeLists.txt", "LICENSE", "sample", "tools"}) {
+        fs::copy(source / part, checkout.path() / part, fs::copy_options::recursive);
+    }
+    fs::create_directories(checkout.path() / "build");
+    fs::create_symlink(ONDREL_BINARY, checkout.path() / "build" / "ondrel");
+    auto before = tree(checkout.path());
+
+    auto [status, output] = make(checkout.path(), "run CMAKE=true BUILD=build",
+                                 "files\nproperties diary~1.txt\ndel *.*\nfiles\ncurdir\n");
+    EXPECT_EQ(status, 0) << output;
+    // The drive is drive C: and holds the sample: the alias of the long host name, the
+    // subdirectory, the hidden file found by name though not listed.
+    EXPECT_NE(output.find("MEETIN~1.TXT"), std::string::npos) << output;
+    EXPECT_NE(output.find("GAMES       <DIR>"), std::string::npos) << output;
+    EXPECT_EQ(output.find("DIARY~1"), std::string::npos) << output;
+    EXPECT_NE(output.find("Filename: diary~1.txt\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Currend directory is C:\\."), std::string::npos) << output;
+
+    fs::path drive = checkout.path() / "build" / "drive-c";
+    auto after = tree(checkout.path());
+    for (const auto& [name, bytes] : before) {
+        if (!name.starts_with("build/")) {
+            EXPECT_TRUE(after.count(name) == 1 && after[name] == bytes) << name << " changed";
+        }
+    }
+    // "del *.*" emptied the sample drive of its plain files; the subdirectory and the hidden
+    // file stay, as on DOS.
+    EXPECT_FALSE(fs::exists(drive / "README.TXT"));
+    EXPECT_TRUE(fs::exists(drive / "GAMES" / "SCORES.TXT"));
+    EXPECT_TRUE(fs::exists(drive / ".diary.txt"));
+
+    // The drive is made on first use only: a second run finds it as the first one left it.
+    auto again = make(checkout.path(), "run CMAKE=true BUILD=build", "files\n");
+    EXPECT_EQ(again.first, 0) << again.second;
+    EXPECT_EQ(again.second.find("README  .TXT"), std::string::npos) << again.second;
+    EXPECT_FALSE(fs::exists(drive / "README.TXT"));
+}
+
+TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
+    TemporaryDirectory stage;
+    const fs::path root = stage.path() / "opt" / "ondrel-test";
+    // Something of another program's in the same bin directory stays.
+    stage.write_file("opt/ondrel-test/bin/other", "other\n");
+    const std::string words =
+        "BUILD=" + shell_quoted(fs::path(ONDREL_BINARY).parent_path().string()) +
+        " PREFIX=/opt/ondrel-test DESTDIR=" + shell_quoted(stage.path().string());
+
+    auto [status, output] = make(source, "install " + words);
+    ASSERT_EQ(status, 0) << output;
+    auto installed = tree(stage.path());
+    for (const char* file :
+         {"opt/ondrel-test/bin/ondrel", "opt/ondrel-test/share/man/man1/ondrel.1",
+          "opt/ondrel-test/share/doc/ondrel/LICENSE"}) {
+        EXPECT_EQ(installed.count(file), 1u) << file;
+    }
+    for (const auto& [name, bytes] : installed) {
+        EXPECT_TRUE(name.starts_with("opt/ondrel-test/") || name == "opt/" ||
+                    name == "opt/ondrel-test/")
+            << name << " lies outside PREFIX";
+    }
+    EXPECT_EQ(installed["opt/ondrel-test/share/ondrel/install-manifest.txt"],
+              "bin/ondrel\nshare/doc/ondrel/LICENSE\nshare/doc/ondrel/README.md\n"
+              "share/man/man1/ondrel.1\n");
+    std::string version =
+        "cd / && " + shell_quoted((root / "bin" / "ondrel").string()) + " --version > /dev/null";
+    EXPECT_EQ(std::system(version.c_str()), 0) << "the installed program runs";
+
+    auto removed = make(source, "uninstall " + words);
+    ASSERT_EQ(removed.first, 0) << removed.second;
+    std::map<std::string, std::string> left;
+    for (const auto& [name, bytes] : tree(stage.path())) {
+        if (!name.ends_with("/")) {
+            left[name] = bytes;
+        }
+    }
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"opt/ondrel-test/bin/other", "other\n"}}));
+    EXPECT_FALSE(fs::exists(root / "share" / "ondrel"));
+    EXPECT_FALSE(fs::exists(root / "share" / "doc" / "ondrel"));
+
+    // Nothing is installed any more: uninstalling again says so and fails.
+    auto twice = make(source, "uninstall " + words);
+    EXPECT_NE(twice.first, 0);
+    EXPECT_NE(twice.second.find("no ondrel installed"), std::string::npos) << twice.second;
+}
+
+}  // namespace
+}  // namespace ondrel::testing
