@@ -23,7 +23,7 @@
 #include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/host/terminal/headless.hpp"
-#include "shell/shell.hpp"
+#include "shell/prompt_cycle.hpp"
 
 namespace {
 
