@@ -3,10 +3,9 @@
 // kind table (channel_kinds.cpp).
 #include "runtime/channels.hpp"
 
-#include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
-#include <span>
 
 #include "platform/control_codes.hpp"
 #include "platform/machine.hpp"
@@ -25,7 +24,6 @@ using platform::control_code::lf;
 namespace {
 
 constexpr std::size_t max_name_length = 255;
-constexpr std::size_t line_piece_size = 256;
 
 platform::DosFileSystem& dos(Channels& channels) {
     return *machine_parts(channels).dos;
@@ -123,6 +121,13 @@ platform::Handle open_disk_name(Channels& channels, ChannelRecord& record, const
         }
     }
     raise_dos_error(opened.error(), where);
+}
+
+// The first `byte` in [first, last), or last.
+const std::uint8_t* find_byte(const std::uint8_t* first, const std::uint8_t* last,
+                              std::uint8_t byte) {
+    const void* found = std::memchr(first, byte, static_cast<std::size_t>(last - first));
+    return found != nullptr ? static_cast<const std::uint8_t*>(found) : last;
 }
 
 }  // namespace
@@ -230,16 +235,8 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
         raise_error(RuntimeError::bad_file_mode, where);
     const ChannelKindEntry& entry = channel_kind_entry(record.kind);
 
-    // The line grows in 256-byte pieces, joined when a piece is full or the line ends.
+    // The bytes up to the next CR or Ctrl-Z in the buffer are taken as one run.
     Text line;
-    std::array<char, line_piece_size> piece{};
-    std::size_t used = 0;
-    auto join_piece = [&]() {
-        if (line.size() + used > max_text_length)
-            raise_error(RuntimeError::string_too_long, where);
-        line.append(piece.data(), used);
-        used = 0;
-    };
     bool ended_by_cr = false;
     for (;;) {
         if (record.index >= record.valid) {
@@ -247,26 +244,30 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
             if (record.valid == 0)
                 break;
         }
-        std::uint8_t byte = record.buffer[record.index];
-        if (byte == ctrl_z)
+        const std::uint8_t* first = record.buffer.data() + record.index;
+        const std::uint8_t* last = record.buffer.data() + record.valid;
+        const std::uint8_t* stop = find_byte(first, last, cr);
+        stop = find_byte(first, stop, ctrl_z);
+        const auto run = static_cast<std::size_t>(stop - first);
+        if (line.size() + run > max_text_length)
+            raise_error(RuntimeError::string_too_long, where);
+        line.append(reinterpret_cast<const char*>(first), run);
+        record.index = static_cast<std::uint16_t>(record.index + run);
+        if (stop == last)
+            continue;
+        if (*stop == ctrl_z)
             break;
         ++record.index;
-        if (byte == cr) {
-            ended_by_cr = true;
-            // The LF of a CR LF is skipped also across a buffer edge.
-            if (entry.cr_lf_is_one_line_end) {
-                channel_fill_if_used_up(channels, record, where);
-                if (record.index < record.valid && record.buffer[record.index] == lf) {
-                    ++record.index;
-                }
+        ended_by_cr = true;
+        // The LF of a CR LF is skipped also across a buffer edge.
+        if (entry.cr_lf_is_one_line_end) {
+            channel_fill_if_used_up(channels, record, where);
+            if (record.index < record.valid && record.buffer[record.index] == lf) {
+                ++record.index;
             }
-            break;
         }
-        piece[used++] = static_cast<char>(byte);
-        if (used == piece.size())
-            join_piece();
+        break;
     }
-    join_piece();
     if (!ended_by_cr && line.empty())
         raise_error(RuntimeError::input_past_end, where);
     return line;
