@@ -435,8 +435,8 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
         // entry that DOS cannot see (a link leading out of the drive) is written through.
         host_path = join_host_path(where.host_directory, dos_name_to_host(where.last.name));
         flags |= O_EXCL | O_NOFOLLOW;
-        if (where.last.has_blank) {
-            return DosError::access_denied;  // no entry is made with a blank in its name
+        if (where.last.leading_blank) {
+            return DosError::access_denied;  // no entry is made with a blank in front
         }
     }
     DosResult<int> fd = open_regular(host_path, flags, DosFunction::create);
