@@ -46,6 +46,8 @@ struct DeviceInfo {
     bool is_character_device() const { return (word & 0x80) != 0; }
     // For a character device: input is waiting.
     bool input_available() const { return (word & 0x40) != 0; }
+    // The console's output device (CON), which writes through the BIOS teletype.
+    bool is_console_output() const { return is_character_device() && (word & 0x02) != 0; }
 };
 
 // One entry found by find first/next, as DOS fills the DTA.

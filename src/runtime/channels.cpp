@@ -203,14 +203,27 @@ void disk_file_write_line_end(Channels& channels, ChannelRecord& record, const C
     write_bytes(channels, record, line_end_bytes, RuntimeError::disk_full, where);
 }
 
+namespace {
+
+// DOS's CON writes through the BIOS teletype, which moves the hardware cursor: the console
+// goes on from there, as after "CONS:", so that what was written is not written over.
+void follow_console_output(Channels& channels, const ChannelRecord& record) {
+    if (platform::DeviceInfo{record.device_info}.is_console_output())
+        channels.console().adopt_hardware_cursor();
+}
+
+}  // namespace
+
 void character_device_write_text(Channels& channels, ChannelRecord& record, const Text& text,
                                  const CallSite& where) {
     write_bytes(channels, record, bytes_of(text), RuntimeError::device_io_error, where);
+    follow_console_output(channels, record);
 }
 
 void character_device_write_line_end(Channels& channels, ChannelRecord& record,
                                      const CallSite& where) {
     write_bytes(channels, record, line_end_bytes, RuntimeError::device_io_error, where);
+    follow_console_output(channels, record);
 }
 
 Channels::Channels(platform::Machine& machine, Console& console)

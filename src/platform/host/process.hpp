@@ -15,6 +15,11 @@
 // is left to read is drawn, waiting at most a short while for processes it left behind that
 // still hold the terminal; then the terminal is closed, which hangs them up.
 //
+// Nothing the child started outlives the launch: the shell is the reaper of its children's
+// descendants, and when the child has ended every process it left below the shell (in its
+// own process group or session, ignoring the hang-up, stopped) is hung up, killed after a
+// short grace if it is still running, and reaped (see descendants.hpp).
+//
 // How the host machine builds it: one launcher for the run, on the host Video, set as
 // Machine::launcher.
 //   - terminal front end: HostProcessLauncher(video, ChildInput::terminal). While a child
@@ -30,17 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/interpreter_arguments.hpp"
 #include "platform/process.hpp"
 
 namespace ondrel::platform {
 
 class Video;
-
-// The arguments (after the program name) a POSIX interpreter receives for a DOS tail:
-// "/C command" gives "-c" and the command, an empty tail none; any other tail is split at its
-// blanks. Codes 80h and above are passed as the UTF-8 of their code page 437 characters, the
-// host's own text.
-std::vector<std::string> interpreter_arguments(const CommandTail& tail);
 
 // Where the child's keys come from.
 enum class ChildInput : std::uint8_t {
@@ -50,7 +50,7 @@ enum class ChildInput : std::uint8_t {
 
 class HostProcessLauncher final : public ProcessLauncher {
   public:
-    HostProcessLauncher(Video& video, ChildInput input) : video_(video), input_(input) {}
+    HostProcessLauncher(Video& video, ChildInput input);
 
     DosStatus exec(const std::string& program, const CommandTail& tail,
                    const Environment& environment, const std::string& host_directory) override;

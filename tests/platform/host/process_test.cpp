@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/video.hpp"
+#include "support/background_processes.hpp"
 #include "support/test_machine.hpp"
 
 namespace {
@@ -25,8 +27,13 @@ using ondrel::platform::DosError;
 using ondrel::platform::Environment;
 using ondrel::platform::HostProcessLauncher;
 using ondrel::platform::Video;
+using ondrel::testing::kill_all;
+using ondrel::testing::pids_written;
+using ondrel::testing::process_gone;
 using ondrel::testing::screen_text;
+using ondrel::testing::start_shell_command;
 using ondrel::testing::TemporaryDirectory;
+using ondrel::testing::wait_for_pids;
 
 const std::string interpreter = "/bin/sh";
 
@@ -254,21 +261,76 @@ TEST(ProcessLauncher, ChildEndedBySignalOrLeavingStrangeModes) {
     }
 }
 
-TEST(ProcessLauncher, ProcessesLeftHoldingTheTerminalDoNotKeepTheShell) {
-    // A process that ignores the hang-up of its session holds the terminal silently for a
-    // minute: the launch ends while it still runs.
+TEST(ProcessLauncher, NothingTheChildStartedOutlivesTheLaunch) {
+    // Each command leaves processes behind, writes their numbers into "pids" and ends;
+    // "settled N" waits until N numbers are written (a command tail holds 127 characters).
+    const std::string settled =
+        "settled() { while [ \"$(cat pids 2>/dev/null | wc -l)\" -lt $1 ]; do sleep 0.01; "
+        "done; }\n";
+    struct Case {
+        const char* name;
+        std::string command;
+        std::size_t processes;
+    };
+    const Case cases[] = {
+        {.name = "a job in its own process group",
+         .command = "set -m; sleep 100 & echo $! >> pids",
+         .processes = 1},
+        {.name = "in its own session",
+         .command = "setsid sh -c 'echo $$ >> pids; exec sleep 100' & settled 1",
+         .processes = 1},
+        {.name = "ignoring the hang-up",
+         .command = "trap '' HUP; sleep 100 & echo $! >> pids",
+         .processes = 1},
+        {.name = "nohup",
+         .command = "nohup sleep 100 > /dev/null 2>&1 & echo $! >> pids",
+         .processes = 1},
+        {.name = "an orphan of a daemon that forked twice",
+         .command = "(sh -c 'echo $$ >> pids; exec sleep 100' &); settled 1",
+         .processes = 1},
+        {.name = "stopped",
+         .command = "sh -c 'echo $$ >> pids; kill -STOP $$; exec sleep 100' & settled 1",
+         .processes = 1},
+        {.name = "a tree in its own session ignoring the hang-up",
+         .command = "setsid sh -c 'trap \"\" HUP; sleep 100 & echo $! >> pids; echo $$ >> "
+                    "pids; wait' & settled 2",
+         .processes = 2},
+        {.name = "writing for ever, ignoring the hang-up",
+         .command = "trap '' HUP; (while echo more; do :; done) & echo $! >> pids",
+         .processes = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch;
+        launch.directory.write_file("settled", settled);
+        launch.run(". ./settled; " + c.command);
+        EXPECT_EQ(launch.error, DosError::none);
+        const std::vector<pid_t> pids = pids_written(launch.directory);
+        EXPECT_EQ(pids.size(), c.processes);
+        for (pid_t pid : pids) {
+            EXPECT_TRUE(process_gone(pid)) << "process " << pid << " outlived the launch";
+        }
+        kill_all(pids);
+    }
+}
+
+TEST(ProcessLauncher, ProcessesOfTheShellFromBeforeTheLaunchAreLeftAlone) {
+    // A process the shell started itself before the launch (as a printer command is) is not
+    // the launch's, nor is what it starts.
+    TemporaryDirectory elsewhere;
+    const pid_t own = start_shell_command("sleep 100 & echo $! > pids; wait", elsewhere);
+    ASSERT_GT(own, 0);
+    const pid_t owns = wait_for_pids(elsewhere, 1)[0];
     Launch launch;
-    EXPECT_EQ(launch.run("trap '' HUP; sleep 60 & echo $! > holder.pid; echo done"), "done");
-    EXPECT_EQ(launch.error, DosError::none);
-    const pid_t holder = std::stoi(launch.directory.read_file("holder.pid"));
-    EXPECT_EQ(::kill(holder, 0), 0) << "the holder had ended before the launch returned";
-    ::kill(holder, SIGKILL);
-    // One that keeps writing for ever: the launch ends too, and the writer with the terminal.
-    Launch flooding;
-    flooding.run("trap '' HUP; (while echo more; do :; done) & echo done");
-    EXPECT_EQ(flooding.error, DosError::none);
-    EXPECT_NE(screen_text(flooding.video.grid()).find("more"), std::string::npos)
-        << screen_text(flooding.video.grid());
+    EXPECT_EQ(launch.run("sleep 100 & echo $! > pids; echo started"), "started");
+    const std::vector<pid_t> launched = pids_written(launch.directory);
+    ASSERT_EQ(launched.size(), 1U);
+    EXPECT_TRUE(process_gone(launched[0]));
+    EXPECT_FALSE(process_gone(own));
+    EXPECT_FALSE(process_gone(owns));
+    kill_all({own, owns, launched[0]});
+    int status = 0;
+    ::waitpid(own, &status, 0);
 }
 
 TEST(ProcessLauncher, FloodOfOutputReachesTheGridAndTheRowObserverInOrder) {

@@ -1,0 +1,36 @@
+// Starting a child program on a pseudo-terminal of its own: the terminal made and sized, the
+// child forked into a session of its own with that terminal as its controlling terminal,
+// every signal at its default and no file of the shell open, in its directory, and executed.
+// A failure before or after the fork (the child reports its failed chdir or exec through a
+// close-on-exec pipe) is answered with the DOS code of exec: 2 program missing, 3 directory
+// missing, 8 too little memory (or handles), 5 anything else.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.hpp"
+#include "platform/host/process_calls.hpp"
+
+namespace ondrel::platform {
+
+struct ChildRequest {
+    std::string program;                 // a host path; a relative one is taken from directory
+    std::vector<std::string> arguments;  // after the program's name
+    std::vector<std::string> environment;
+    std::string directory;
+    int rows = 25;
+    int columns = 80;
+    bool empty_input = true;  // standard input /dev/null, else the terminal
+};
+
+struct StartedChild {
+    pid_t pid = -1;
+    Descriptor master;  // the shell's side of the child's terminal, close-on-exec
+};
+
+DosResult<StartedChild> start_child(const ChildRequest& request);
+
+}  // namespace ondrel::platform

@@ -1,0 +1,84 @@
+// The processes below the test process: found by both walks (a zombie is not running), and
+// ended, hung up first and killed when they ignore it, with what was there before left alone.
+#include "platform/host/descendants.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "support/background_processes.hpp"
+#include "support/test_machine.hpp"
+
+namespace ondrel::platform {
+namespace {
+
+using testing::kill_all;
+using testing::process_gone;
+using testing::start_shell_command;
+using testing::TemporaryDirectory;
+using testing::wait_for_pids;
+
+TEST(Descendants, BothWalksFindTheRunningProcessesBelow) {
+    // An ended child that is not reaped stays as a zombie: it is not running.
+    const pid_t zombie = ::fork();
+    if (zombie == 0) {
+        ::_exit(0);
+    }
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+    // A tree two deep, one branch in a session of its own.
+    TemporaryDirectory directory;
+    const pid_t top = start_shell_command(
+        "sleep 100 & echo $! >> pids; setsid sh -c 'sleep 100 & echo $! >> pids; wait' & "
+        "echo $! >> pids; wait",
+        directory);
+    std::vector<pid_t> expected = wait_for_pids(directory, 3);
+    expected.push_back(top);
+    std::sort(expected.begin(), expected.end());
+    for (ProcessWalk walk : {ProcessWalk::children_lists, ProcessWalk::parent_scan}) {
+        SCOPED_TRACE(walk == ProcessWalk::children_lists ? "children lists" : "parent scan");
+        EXPECT_EQ(running_descendants(::getpid(), walk), expected);
+    }
+    kill_all(expected);
+    int status = 0;
+    ::waitpid(top, &status, 0);
+    ::waitpid(zombie, &status, 0);
+}
+
+TEST(Descendants, NewProcessesEndHungUpOrKilledAndReapedEarlierOnesStay) {
+    become_child_subreaper();  // as the shell is
+    TemporaryDirectory kept_directory;
+    const pid_t kept = start_shell_command("sleep 100 & echo $! > pids; wait", kept_directory);
+    const pid_t kept_child = wait_for_pids(kept_directory, 1)[0];
+    const std::vector<pid_t> earlier = current_children();
+    ASSERT_EQ(earlier, std::vector<pid_t>{kept});
+
+    TemporaryDirectory directory;
+    const pid_t hung_up = start_shell_command("sleep 100 & echo $! >> pids; wait", directory);
+    const pid_t deaf = start_shell_command(
+        "trap '' HUP; setsid sh -c 'sleep 100 & echo $! >> pids; wait' & echo $! >> pids; "
+        "wait",
+        directory);
+    std::vector<pid_t> started = wait_for_pids(directory, 3);
+    started.push_back(hung_up);
+    started.push_back(deaf);
+    end_processes_since(earlier, {.hang_up_grace = std::chrono::milliseconds(50),
+                                  .kill_limit = std::chrono::milliseconds(1000)});
+    for (pid_t pid : started) {
+        EXPECT_TRUE(process_gone(pid)) << "process " << pid << " is still there";
+    }
+    EXPECT_FALSE(process_gone(kept));
+    EXPECT_FALSE(process_gone(kept_child));
+    EXPECT_EQ(current_children(), earlier);
+    kill_all(started);
+    kill_all({kept, kept_child});
+    int status = 0;
+    ::waitpid(kept, &status, 0);
+}
+
+}  // namespace
+}  // namespace ondrel::platform
