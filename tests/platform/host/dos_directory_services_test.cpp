@@ -468,6 +468,22 @@ TEST(DosDirectory, NoPathLeavesTheDrive) {
     EXPECT_EQ(drive.directory.read_file("target.txt"), "t");
 }
 
+TEST(DosDirectory, SlashSeparatesComponentsAsBackslashDoes) {
+    TestDrive drive;
+    drive.directory.write_file("SUB/INNER/B.TXT", "b");
+    drive.directory.write_file("SUB/A.TXT", "a");
+    EXPECT_EQ(find_names(*drive.dos, "sub/*.*"),
+              (std::vector<std::string>{".", "..", "A.TXT", "INNER"}));
+    EXPECT_EQ(find_names(*drive.dos, "/sub//inner/*.txt"), (std::vector<std::string>{"B.TXT"}));
+    EXPECT_EQ(contents(*drive.dos, "c:/sub/inner/b.txt"), "b");
+    ASSERT_TRUE(drive.dos->rename("sub/a.txt", "sub\\c.txt"));
+    ASSERT_TRUE(drive.dos->remove("sub/c.txt"));
+    EXPECT_FALSE(std::filesystem::exists(drive.host_path("SUB/C.TXT")));
+    ASSERT_TRUE(drive.dos->change_directory("sub/inner/"));
+    EXPECT_EQ(*drive.dos->current_directory(0), "SUB\\INNER");
+    EXPECT_EQ(contents(*drive.dos, "../inner/b.txt"), "b");
+}
+
 TEST(DosDirectory, FreeSpaceInDosFigures) {
     TestDrive drive;
     DosResult<DiskFree> free = drive.dos->free_space(0);
