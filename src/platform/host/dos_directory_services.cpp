@@ -212,8 +212,8 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
     if (!to_listing) {
         return to_listing.error();
     }
-    // DOS never replaces an existing entry; and no entry is made with a blank in its name.
-    if ((*to_listing)->find(to->last.name) != nullptr || to->last.has_blank) {
+    // DOS never replaces an existing entry; and no entry is made with a blank in front.
+    if ((*to_listing)->find(to->last.name) != nullptr || to->last.leading_blank) {
         return DosError::access_denied;
     }
     const bool is_directory = S_ISDIR(now->info.st_mode);

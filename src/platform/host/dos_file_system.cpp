@@ -287,8 +287,8 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
         }
         fd = std::move(*opened);
     } else {
-        if (where.last.has_blank) {
-            return DosError::access_denied;  // no entry is made with a blank in its name
+        if (where.last.leading_blank) {
+            return DosError::access_denied;  // no entry is made with a blank in front
         }
         // A new file is made under its DOS name, never through a host entry DOS cannot see.
         HostOpen made = where.drive->root.open(join_relative(where.directory.relative, host_name),
