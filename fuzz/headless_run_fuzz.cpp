@@ -22,7 +22,8 @@
 #include "platform/machine.hpp"
 #include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
-#include "platform/host/terminal/headless.hpp"
+#include "platform/host/terminal/headless_keyboard.hpp"
+#include "platform/host/terminal/headless_video.hpp"
 #include "shell/shell.hpp"
 
 namespace {

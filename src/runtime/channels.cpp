@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <span>
 
@@ -24,7 +25,6 @@ constexpr std::uint8_t lf = 0x0A;
 constexpr std::uint8_t ctrl_z = 0x1A;
 
 constexpr std::size_t max_name_length = 255;
-constexpr std::size_t line_piece_size = 256;
 
 // Lengths and file positions are 32-bit signed numbers in this layer. One that does not fit
 // (a file of 2 GiB or more) is refused as an access error, never handed on wrapped.
@@ -159,6 +159,13 @@ void fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& 
     if (record.index >= record.valid) {
         channel_kind_entry(record.kind).fill_buffer(channels, record, where);
     }
+}
+
+// The first `byte` in [first, last), or last.
+const std::uint8_t* find_byte(const std::uint8_t* first, const std::uint8_t* last,
+                              std::uint8_t byte) {
+    const void* found = std::memchr(first, byte, static_cast<std::size_t>(last - first));
+    return found != nullptr ? static_cast<const std::uint8_t*>(found) : last;
 }
 
 // A CR LF is one line end on a disk file and on the serial ports, whose received bytes come
@@ -347,16 +354,8 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
         raise_error(RuntimeError::bad_file_mode, where);
     const ChannelKindEntry& entry = channel_kind_entry(record.kind);
 
-    // The line grows in 256-byte pieces, joined when a piece is full or the line ends.
+    // The bytes up to the next CR or Ctrl-Z in the buffer are taken as one run.
     Text line;
-    std::array<char, line_piece_size> piece{};
-    std::size_t used = 0;
-    auto join_piece = [&]() {
-        if (line.size() + used > max_text_length)
-            raise_error(RuntimeError::string_too_long, where);
-        line.append(piece.data(), used);
-        used = 0;
-    };
     bool ended_by_cr = false;
     for (;;) {
         if (record.index >= record.valid) {
@@ -364,26 +363,30 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
             if (record.valid == 0)
                 break;
         }
-        std::uint8_t byte = record.buffer[record.index];
-        if (byte == ctrl_z)
+        const std::uint8_t* first = record.buffer.data() + record.index;
+        const std::uint8_t* last = record.buffer.data() + record.valid;
+        const std::uint8_t* stop = find_byte(first, last, cr);
+        stop = find_byte(first, stop, ctrl_z);
+        const auto run = static_cast<std::size_t>(stop - first);
+        if (line.size() + run > max_text_length)
+            raise_error(RuntimeError::string_too_long, where);
+        line.append(reinterpret_cast<const char*>(first), run);
+        record.index = static_cast<std::uint16_t>(record.index + run);
+        if (stop == last)
+            continue;
+        if (*stop == ctrl_z)
             break;
         ++record.index;
-        if (byte == cr) {
-            ended_by_cr = true;
-            // The LF of a CR LF is skipped also across a buffer edge.
-            if (skips_line_feed_after_cr(record.kind)) {
-                fill_if_used_up(channels, record, where);
-                if (record.index < record.valid && record.buffer[record.index] == lf) {
-                    ++record.index;
-                }
+        ended_by_cr = true;
+        // The LF of a CR LF is skipped also across a buffer edge.
+        if (skips_line_feed_after_cr(record.kind)) {
+            fill_if_used_up(channels, record, where);
+            if (record.index < record.valid && record.buffer[record.index] == lf) {
+                ++record.index;
             }
-            break;
         }
-        piece[used++] = static_cast<char>(byte);
-        if (used == piece.size())
-            join_piece();
+        break;
     }
-    join_piece();
     if (!ended_by_cr && line.empty())
         raise_error(RuntimeError::input_past_end, where);
     return line;

@@ -141,7 +141,9 @@ void delete_files(Runtime& runtime, const Text& pattern_text, const CallSite& wh
     }
     platform::DosFileSystem& dos = dos_of(runtime);
     Text pattern = as_dos_path(pattern_text);
-    if (!pattern.empty() && (pattern.back() == ':' || pattern.back() == '\\')) {
+    // A pattern that ends at a directory ("SUB\\", "SUB/", "C:") deletes its plain files.
+    if (!pattern.empty() &&
+        (pattern.back() == ':' || pattern.back() == '\\' || pattern.back() == '/')) {
         pattern += "*.*";
     }
     const Text directory = pattern_directory_part(pattern);
@@ -189,6 +191,10 @@ void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
     platform::FindState search;
     auto found = dos.find_first(old_path, rename_mask, search);
     if (!found) {
+        // Out of descriptors is no missing file.
+        if (found.error() == DosError::too_many_open_files) {
+            raise_dos_error(found.error(), where);
+        }
         raise_error(RuntimeError::file_not_found, where);
     }
     // A read-only file keeps its name as it is kept from being deleted: 75, where a refusal

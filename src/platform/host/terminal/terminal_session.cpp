@@ -20,7 +20,6 @@ namespace ondrel::platform::terminal {
 
 namespace {
 
-constexpr std::array<int, 4> ending_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array<int, 3> attention_signals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int highest_signal = 64;
@@ -106,12 +105,9 @@ void wake_up() {
     errno = saved_errno;
 }
 
-void on_ending_signal(int number, siginfo_t*, void*) {
+bool before_ending(void*, int) {
     emergency_restore();
-    // The signal's own course: re-raised under the handling it had before (blocked until this
-    // handler returns).
-    ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
-    ::raise(number);
+    return true;
 }
 
 void on_crash_signal(int number, siginfo_t* info, void*) {
@@ -212,9 +208,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd)
         alternate.ss_size = sizeof crash_stack;
         ::sigaltstack(&alternate, nullptr);
     }
-    for (int number : ending_signals) {
-        install(number, on_ending_signal, 0);
-    }
+    ending_.emplace(before_ending, nullptr, true);
     for (int number : crash_signals) {
         install(number, on_crash_signal, SA_ONSTACK | SA_NODEFER);
     }
@@ -242,6 +236,7 @@ void TerminalSession::restore() {
         state.active = 0;
         ::tcsetattr(input_fd_, TCSADRAIN, &state.saved);
     }
+    ending_.reset();
     for (std::size_t number = 0; number < state.installed.size(); ++number) {
         if (state.installed[number]) {
             ::sigaction(static_cast<int>(number), &state.previous[number], nullptr);

@@ -20,8 +20,10 @@
 // One session exists at a time.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "platform/host/terminal/ending_signals.hpp"
 #include "platform/host/terminal/terminal_renderer.hpp"
 
 namespace ondrel::platform::terminal {
@@ -65,6 +67,7 @@ class TerminalSession {
     int input_fd_;
     int output_fd_;
     TerminalFeatures features_;
+    std::optional<EndingSignals> ending_;
     bool active_ = false;
     bool gone_ = false;
 };
