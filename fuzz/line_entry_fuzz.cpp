@@ -13,6 +13,7 @@
 #include "platform/keyboard.hpp"
 #include "platform/video.hpp"
 #include "runtime/console.hpp"
+#include "runtime/line_editor.hpp"
 #include "runtime/fatal_error.hpp"
 #include "shell/lower_case.hpp"
 

@@ -9,9 +9,9 @@
 #include "platform/machine.hpp"
 #include "platform/process.hpp"
 #include "platform/video.hpp"
-#include "runtime/disk_services.hpp"
 #include "runtime/error_table.hpp"
 #include "runtime/machine_parts.hpp"
+#include "runtime/runtime.hpp"
 
 namespace ondrel::runtime {
 

@@ -66,8 +66,5 @@ void console_write_text(Console& console, const Text& text);
 void console_move_to_column(Console& console, int column);
 void console_line_end(Console& console);
 void console_clear(Console& console);
-// The prompt, then the line editor; the field of the typed line. Throws InputEnded when the
-// keyboard input has ended.
-Text console_read_field(Console& console, const Text& prompt);
 
 }  // namespace ondrel::runtime

@@ -1,13 +1,12 @@
 // The line editor and the field rule, and console_read_field, which runs them at the cursor.
 #include "runtime/line_editor.hpp"
 
+#include "platform/control_codes.hpp"
+
 namespace ondrel::runtime {
 
 namespace {
 
-constexpr std::uint8_t code_enter = 13;
-constexpr std::uint8_t code_backspace = 8;
-constexpr std::uint8_t code_escape = 27;
 constexpr std::uint8_t scan_left_arrow = 0x4B;
 
 bool is_leading_blank(char c) {
@@ -54,12 +53,12 @@ void LineEditor::erase_all() {
 }
 
 bool LineEditor::handle_key(platform::Key key) {
-    if (key.code == code_enter) {
+    if (key.code == platform::control_code::cr) {
         return true;
     }
-    if (key.code == code_backspace || (key.code == 0 && key.scan == scan_left_arrow)) {
+    if (key.code == platform::control_code::bs || (key.code == 0 && key.scan == scan_left_arrow)) {
         erase_last();
-    } else if (key.code == code_escape) {
+    } else if (key.code == platform::control_code::esc) {
         erase_all();
     } else {
         // Keys without a character (cursor and function keys) arrive as code 0 and are typed

@@ -7,11 +7,14 @@
 // lower-casing step; after each pass that ends normally (and after the banner step that an
 // "execute" or "open" inside the script leads to) the next line follows, until the script is at
 // its end, when channel 8 is closed and the prompt comes back.
+#include "shell/prompt_cycle.hpp"
+
 #include <new>
 
 #include "runtime/channels.hpp"
 #include "runtime/clock_text.hpp"
 #include "runtime/console.hpp"
+#include "runtime/line_editor.hpp"
 #include "runtime/program_end.hpp"
 #include "shell/banner.hpp"
 #include "shell/dispatcher.hpp"
@@ -21,8 +24,6 @@
 namespace ondrel::shell {
 
 namespace {
-
-constexpr runtime::ChannelNumber script_channel = 8;
 
 enum class Step : std::uint8_t { banner, prompt, lower_casing };
 
