@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ondrel::platform::Video video(7, 4);  // a tiny screen reaches every wrap and scroll edge
     BytesKeyboard keys(data, size);
     ondrel::runtime::Console console(video, keys);
-    console.start();
+    ondrel::runtime::console_start(console);
     SettableClock clock;
     try {
         for (;;) {

@@ -100,7 +100,7 @@ void character_device_fill_buffer(Channels& channels, ChannelRecord& record,
 // goes on from there, as after "CONS:", so that what was written is not written over.
 void follow_console_output(Channels& channels, const ChannelRecord& record) {
     if (platform::DeviceInfo{record.device_info}.is_console_output())
-        channels.console().adopt_hardware_cursor();
+        console_adopt_hardware_cursor(channels.console());
 }
 
 void character_device_write_text(Channels& channels, ChannelRecord& record, const Text& text,
@@ -179,13 +179,13 @@ void console_device_write_text(Channels& channels, ChannelRecord&, const Text& t
     for (char c : text) {
         channels.console_output().write(static_cast<std::uint8_t>(c));
     }
-    channels.console().adopt_hardware_cursor();
+    console_adopt_hardware_cursor(channels.console());
 }
 
 void console_device_write_line_end(Channels& channels, ChannelRecord&, const CallSite&) {
     channels.console_output().write(cr);
     channels.console_output().write(lf);
-    channels.console().adopt_hardware_cursor();
+    console_adopt_hardware_cursor(channels.console());
 }
 
 // One byte to a printer port, then its status: out of paper, I/O error, time-out.

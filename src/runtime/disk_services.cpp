@@ -104,7 +104,7 @@ void list_directory(Runtime& runtime, const CallSite& where) {
             console_line_end(console);
         }
         fill_listing_cell(*found, cell);
-        console.write_codes(cell);
+        console_write_codes(console, cell);
         found = dos.find_next(search);
         if (!found) {
             if (found.error() == DosError::no_more_files) {
@@ -119,7 +119,7 @@ void list_directory(Runtime& runtime, const CallSite& where) {
     if (!free) {
         raise_dos_error(free.error(), where);
     }
-    console.write_codes(format_number(free_bytes(*free), 15, where) + "Bytes free");
+    console_write_codes(console, format_number(free_bytes(*free), 15, where) + "Bytes free");
     console_line_end(console);
 }
 

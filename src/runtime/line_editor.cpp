@@ -35,7 +35,7 @@ void LineEditor::append_code(std::uint8_t code) {
         return;
     }
     typed_.push_back(static_cast<char>(code));
-    console_.write_code(code, false);
+    console_write_code(console_, code, false);
 }
 
 void LineEditor::erase_last() {
@@ -43,7 +43,7 @@ void LineEditor::erase_last() {
         return;
     }
     typed_.pop_back();
-    console_.erase_previous_cell();
+    console_erase_previous_cell(console_);
 }
 
 void LineEditor::erase_all() {
@@ -85,12 +85,11 @@ Text take_field(const Text& typed) {
 }
 
 Text console_read_field(Console& console, const Text& prompt) {
-    console.write_codes(prompt);
+    console_write_codes(console, prompt);
     VisibleCursor cursor(console.video().grid());
     LineEditor editor(console);
     for (;;) {
-        console.sync_hardware_cursor();
-        console.video().show_now();
+        console_show_now(console);
         std::optional<platform::Key> key = console.keyboard().read_key();
         if (!key) {
             throw InputEnded{};

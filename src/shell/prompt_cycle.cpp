@@ -116,8 +116,7 @@ int run_shell(platform::Machine& machine) {
     // A channel that cannot be closed at the end is reported like any other failure; the end
     // is not tried a second time.
     if (!run_reporting_errors(runtime, [&] { runtime::normal_end(runtime); })) {
-        runtime.console.sync_hardware_cursor();
-        runtime.console.video().show_now();
+        runtime::console_show_now(runtime.console);
     }
     return 0;
 }
