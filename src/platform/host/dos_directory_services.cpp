@@ -154,7 +154,7 @@ DosStatus HostDosFileSystem::remove(const std::string& path) {
 namespace {
 
 // Whether an entry may take the new name: DOS never replaces an existing entry, and makes no
-// entry with a blank in its name. A read-only file keeps its name, as it is kept from being
+// entry with a blank in front. A read-only file keeps its name, as it is kept from being
 // deleted. A directory may take a new name within its parent, but not move, nor be one that
 // holds a drive's current directory.
 DosStatus may_rename(FileSystemState& state, const ResolvedPath& from, const ResolvedPath& to,
@@ -163,7 +163,7 @@ DosStatus may_rename(FileSystemState& state, const ResolvedPath& from, const Res
     if (!to_listing) {
         return to_listing.error();
     }
-    if ((*to_listing)->find(to.last.name) != nullptr || to.last.has_blank) {
+    if ((*to_listing)->find(to.last.name) != nullptr || to.last.leading_blank) {
         return DosError::access_denied;
     }
     if (!S_ISDIR(now.info.st_mode)) {

@@ -263,8 +263,8 @@ DosResult<UniqueFd> open_to_replace(const detail::FileSystemState& state, const 
 
 // A new file made under its DOS name, never through a host entry DOS cannot see.
 DosResult<UniqueFd> make_new_file(const ResolvedPath& where, const std::string& host_name) {
-    if (where.last.has_blank) {
-        return DosError::access_denied;  // no entry is made with a blank in its name
+    if (where.last.leading_blank) {
+        return DosError::access_denied;  // no entry is made with a blank in front
     }
     HostOpen made = where.drive->root.open(join_relative(where.directory.relative, host_name),
                                            O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
