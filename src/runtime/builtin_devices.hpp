@@ -41,6 +41,10 @@ int builtin_device_at_end(Channels& channels, ChannelRecord& record, const CallS
 // Received bytes waiting on a serial port, 0 for the other devices.
 std::int32_t builtin_device_length(Channels& channels, const ChannelRecord& record);
 
+// The end of the run: each printer port closed, what prints on it finished; a fault raises its
+// error as after a byte (a printer command that failed is an I/O error, 57).
+void close_printer_ports(Channels& channels, const CallSite& where);
+
 // The operating system's kinds, carried out by the channel layer itself.
 void disk_file_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite& where);
 void character_device_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite& where);
