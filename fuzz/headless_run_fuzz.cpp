@@ -22,8 +22,9 @@
 #include "platform/machine.hpp"
 #include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
-#include "platform/host/terminal/headless.hpp"
-#include "shell/shell.hpp"
+#include "platform/host/terminal/headless_keyboard.hpp"
+#include "platform/host/terminal/headless_video.hpp"
+#include "shell/prompt_cycle.hpp"
 
 namespace {
 

@@ -93,6 +93,7 @@ TEST(DeleteCommands, WhatEachLineDeletes) {
         {.line = "erase a.txt", .gone = {"A.TXT"}, .kept = {"B.TXT", "C.DOC"}},
         {.line = "del c:", .gone = {"A.TXT", "B.TXT", "C.DOC"}, .kept = {"SUB/D.TXT"}},
         {.line = "del sub\\", .gone = {"SUB/D.TXT"}, .kept = {"A.TXT"}},
+        {.line = "del sub/", .gone = {"SUB/D.TXT"}, .kept = {"A.TXT"}},
         {.line = "DEL C.DOC", .gone = {"C.DOC"}, .kept = {"A.TXT"}},
         // "delete" also passes the test of "del", whose argument "te a.txt" matches nothing
         // (a blank inside a name is no error to DOS, just a name no file has).

@@ -2,7 +2,8 @@
 // "list" is showing a long file, the terminal itself going away (its pane killed) during a
 // "list", and SIGTERM while a child runs. The program must end at once, put the terminal's
 // modes back where the terminal is still there, and take no child with it into the
-// background: the child is hung up when the shell goes.
+// background: the child is hung up when the shell goes. SIGINT and SIGQUIT while a child
+// runs wait for the child's end, then end the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -144,6 +145,43 @@ TEST(HangUp, SigtermDuringAChildEndsBothAndPutsTheTerminalBack) {
     const std::string before = read_file(drive.path() / "before");
     EXPECT_FALSE(before.empty());
     EXPECT_EQ(read_file(drive.path() / "after"), before);
+}
+
+TEST(HangUp, InterruptDuringAChildIsHeldUntilTheChildHasEnded) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {{.name = "SIGINT", .signal = SIGINT},
+                          {.name = "SIGQUIT", .signal = SIGQUIT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory drive;
+        TmuxSession session(watched_program(), drive.path().string());
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.wait_for(">")) << session.screen();
+        session.type(
+            "run echo child running; while [ ! -e go ]; do sleep 0.02; done; echo child done");
+        session.press("Enter");
+        ASSERT_TRUE(session.wait_until([](const std::vector<std::string>& rows) {
+            return std::find(rows.begin(), rows.end(), "child running") != rows.end();
+        })) << session.screen();
+        const int pid = pid_from(drive.path() / "pid");
+        ASSERT_GT(pid, 1);
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        // The signal is meant for the child's job: the shell waits for the child.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(process_ended(pid)) << "the shell ended while its child ran";
+        drive.write_file("go", "");
+        ASSERT_TRUE(session.wait_for("ENDED")) << session.screen();
+        const std::vector<std::string> rows = session.rows();
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "child done"), rows.end())
+            << session.screen();
+        EXPECT_TRUE(process_gone(pid, 5000));
+        const std::string before = read_file(drive.path() / "before");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(read_file(drive.path() / "after"), before);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // No name reaches outside drive C:: ".." above the root, a symbolic link on the drive that
-// leads outside it (to a file or a directory), and the current directory replaced by such a
-// link under the shell's feet. Every attempt ends with a report; nothing outside the drive is
-// read, written, created or deleted.
+// leads outside it (to a file or a directory), the current directory replaced by such a link
+// under the shell's feet, and links that change between two commands: re-pointed by another
+// program, or moved by the shell's own rndir to where their relative target leads out. Every
+// attempt ends with a report; nothing outside the drive is read, written, created or deleted.
+// Each case runs with the kernel's resolution and with the walk that stands in for it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/host/dos_syscall_filter.hpp"
 #include "reliability/fault_support.hpp"
 #include "support/shell_harness.hpp"
 
@@ -15,6 +20,20 @@ namespace ondrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::size_t entries_below(const fs::path& directory) {
+    std::size_t entries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        static_cast<void>(entry);
+        ++entries;
+    }
+    return entries;
+}
+
+void repoint(const fs::path& link, const fs::path& target) {
+    fs::remove(link);
+    fs::create_symlink(target, link);
+}
 
 TEST(DriveBoundary, NothingOutsideTheDriveIsReached) {
     struct Case {
@@ -62,40 +81,147 @@ TEST(DriveBoundary, NothingOutsideTheDriveIsReached) {
          .line = "files",
          .error = 76},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TemporaryDirectory outside;
-        outside.write_file("SECRET.TXT", "secret\r\n");
-        outside.write_file("D/INNER.TXT", "inner\r\n");
-        ShellHarness shell;
-        shell.drive.write_file("A.TXT", "a\r\n");
-        shell.drive.write_file("SUB/INNER.TXT", "inside\r\n");
-        fs::create_directory_symlink(outside.path(), shell.drive.path() / "OUT");
-        fs::create_symlink(outside.path() / "SECRET.TXT", shell.drive.path() / "PW.TXT");
-        HookedKeyboard keys;
-        keys.line(c.first)
-            .line("files")
-            .then([&] {
-                fs::remove_all(shell.drive.path() / "SUB");
-                fs::create_directory_symlink(outside.path() / "D", shell.drive.path() / "SUB");
-            })
-            .line(c.line)
-            .line("display not reached");
-        shell.machine.keyboard = &keys;
-        ASSERT_EQ(shell.run(), 0);
-        EXPECT_EQ(report_number(last_row(shell.rows())), c.error) << shell.screen();
-        for (const std::string& row : shell.rows()) {
-            EXPECT_TRUE(row != "secret" && row != "inner") << "read from outside: " << row;
-        }
-        EXPECT_EQ(outside.read_file("SECRET.TXT"), "secret\r\n");
-        EXPECT_EQ(outside.read_file("D/INNER.TXT"), "inner\r\n");
-        std::size_t entries = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(outside.path())) {
-            static_cast<void>(entry);
-            ++entries;
-        }
-        EXPECT_EQ(entries, 3U) << "something was made or removed outside the drive";
-        EXPECT_FALSE(fs::exists(shell.drive.path().parent_path() / "MADE.TXT"));
+    for (const int answer : openat2_answers) {
+        SCOPED_TRACE(answer);
+        run_with_openat2_answer(answer, [&] {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                TemporaryDirectory outside;
+                outside.write_file("SECRET.TXT", "secret\r\n");
+                outside.write_file("D/INNER.TXT", "inner\r\n");
+                ShellHarness shell;
+                shell.drive.write_file("A.TXT", "a\r\n");
+                shell.drive.write_file("SUB/INNER.TXT", "inside\r\n");
+                fs::create_directory_symlink(outside.path(), shell.drive.path() / "OUT");
+                fs::create_symlink(outside.path() / "SECRET.TXT", shell.drive.path() / "PW.TXT");
+                HookedKeyboard keys;
+                keys.line(c.first)
+                    .line("files")
+                    .then([&] {
+                        fs::remove_all(shell.drive.path() / "SUB");
+                        fs::create_directory_symlink(outside.path() / "D",
+                                                     shell.drive.path() / "SUB");
+                    })
+                    .line(c.line)
+                    .line("display not reached");
+                shell.machine.keyboard = &keys;
+                ASSERT_EQ(shell.run(), 0);
+                EXPECT_EQ(report_number(last_row(shell.rows())), c.error) << shell.screen();
+                for (const std::string& row : shell.rows()) {
+                    EXPECT_TRUE(row != "secret" && row != "inner") << "read from outside: " << row;
+                }
+                EXPECT_EQ(outside.read_file("SECRET.TXT"), "secret\r\n");
+                EXPECT_EQ(outside.read_file("D/INNER.TXT"), "inner\r\n");
+                EXPECT_EQ(entries_below(outside.path()), 3U)
+                    << "something was made or removed outside the drive";
+                EXPECT_FALSE(fs::exists(shell.drive.path().parent_path() / "MADE.TXT"));
+            }
+        });
+    }
+}
+
+// The drive is made inside a directory of the test's own (outer), so that a link whose
+// relative target climbs one level too far meets outer/x.txt "beside the drive".
+TEST(DriveBoundary, LinksThatChangeBetweenTwoCommandsAreFollowedOnlyWhileInside) {
+    using Action = std::function<void(const fs::path& drive, const fs::path& outer)>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // typed and carried out first
+        Action change;                    // then done on the host, if set
+        std::string line;
+        int error;
+    };
+    const std::vector<std::string> move_link_out = {"del sub\\q.txt",
+                                                    "rndir a\\b\\lnk.txt sub\\q.txt"};
+    const Action link_file_out = [](const fs::path& drive, const fs::path& outer) {
+        repoint(drive / "LF.TXT", outer / "x.txt");
+    };
+    const Action link_directory_out = [](const fs::path& drive, const fs::path& outer) {
+        repoint(drive / "LD", outer / "D");
+    };
+    const Case cases[] = {
+        {"rndir moved a relative link: read through another", move_link_out, {}, "list l2.txt", 53},
+        {"rndir moved a relative link: overwrite through another",
+         move_link_out,
+         {},
+         "copy p.txt l2.txt",
+         75},
+        {"rndir moved a relative link: read it", move_link_out, {}, "list sub\\q.txt", 53},
+        {"rndir moved a relative link: delete through another",
+         move_link_out,
+         {},
+         "del l2.txt",
+         53},
+        {"file link re-pointed: read", {"list lf.txt"}, link_file_out, "list lf.txt", 53},
+        {"file link re-pointed: overwrite",
+         {"list lf.txt"},
+         link_file_out,
+         "copy p.txt lf.txt",
+         75},
+        {"file link re-pointed: rename", {"list lf.txt"}, link_file_out, "rndir lf.txt y.txt", 53},
+        {"directory link re-linked: files", {"cd ld", "files"}, link_directory_out, "files", 76},
+        {"directory link re-linked: read",
+         {"cd ld", "files"},
+         link_directory_out,
+         "list inner.txt",
+         76},
+        {"directory link re-linked: delete", {"cd ld", "files"}, link_directory_out, "del *.*", 76},
+        {"directory link re-linked: write",
+         {"cd ld", "files"},
+         link_directory_out,
+         "copy c:\\p.txt made.txt",
+         76},
+        {"directory link re-linked: enter", {"cd ld", "cd \\"}, link_directory_out, "cd ld", 76},
+        {"directory link re-linked: through it",
+         {"list ld\\q.txt"},
+         link_directory_out,
+         "del ld\\inner.txt",
+         76},
+    };
+    for (const int answer : openat2_answers) {
+        SCOPED_TRACE(answer);
+        run_with_openat2_answer(answer, [&] {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                TemporaryDirectory outer;
+                outer.write_file("x.txt", "beside\r\n");
+                outer.write_file("D/INNER.TXT", "inner\r\n");
+                const char* saved = ::getenv("TMPDIR");
+                const std::string saved_value = saved != nullptr ? saved : "";
+                ::setenv("TMPDIR", outer.path().c_str(), 1);
+                ShellHarness shell;
+                saved != nullptr ? ::setenv("TMPDIR", saved_value.c_str(), 1)
+                                 : ::unsetenv("TMPDIR");
+                const fs::path drive = shell.drive.path();
+                ASSERT_EQ(drive.parent_path(), outer.path());
+                shell.drive.write_file("x.txt", "x inside\r\n");
+                shell.drive.write_file("P.TXT", "p\r\n");
+                shell.drive.write_file("sub/Q.TXT", "q\r\n");
+                fs::create_directories(drive / "a" / "b");
+                fs::create_symlink("../../x.txt", drive / "a" / "b" / "lnk.txt");
+                fs::create_symlink("sub/Q.TXT", drive / "l2.txt");
+                fs::create_symlink("P.TXT", drive / "LF.TXT");
+                fs::create_directory_symlink("sub", drive / "LD");
+                HookedKeyboard keys;
+                for (const std::string& line : c.before) {
+                    keys.line(line);
+                }
+                if (c.change) {
+                    keys.then([&] { c.change(drive, outer.path()); });
+                }
+                keys.line(c.line).line("display not reached");
+                shell.machine.keyboard = &keys;
+                ASSERT_EQ(shell.run(), 0);
+                EXPECT_EQ(report_number(last_row(shell.rows())), c.error) << shell.screen();
+                for (const std::string& row : shell.rows()) {
+                    EXPECT_TRUE(row != "beside" && row != "inner") << "read from outside: " << row;
+                }
+                EXPECT_EQ(outer.read_file("x.txt"), "beside\r\n");
+                EXPECT_EQ(outer.read_file("D/INNER.TXT"), "inner\r\n");
+                EXPECT_EQ(entries_below(outer.path()) - entries_below(drive) - 1, 3U)
+                    << "something was made or removed outside the drive";
+            }
+        });
     }
 }
 

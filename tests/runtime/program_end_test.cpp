@@ -46,7 +46,7 @@ TEST(FatalErrorReport, StartsOnANewRow) {
         SCOPED_TRACE(c.name);
         ondrel::testing::TestMachine test;
         Console console(test.video, test.keyboard);
-        console.start();
+        ondrel::runtime::console_start(console);
         ondrel::runtime::console_write_text(console, c.before);
         ondrel::runtime::report_fatal_error(console, c.error);
         const auto rows = ondrel::testing::screen_rows(test.video.grid());
@@ -59,7 +59,7 @@ TEST(FatalErrorReport, StartsOnANewRow) {
 TEST(FatalErrorReport, OnTheBottomRowTheWindowScrolls) {
     ondrel::testing::TestMachine test;
     Console console(test.video, test.keyboard);
-    console.start();
+    ondrel::runtime::console_start(console);
     for (int i = 0; i < 23; ++i) {
         ondrel::runtime::console_line_end(console);
     }

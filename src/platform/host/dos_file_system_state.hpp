@@ -1,6 +1,7 @@
-// The inside of HostDosFileSystem, shared by its handle calls (dos_file_system.cpp) and its
-// directory services (dos_directory_services.cpp): the drives with their current
-// directories, the handle table, the directory cache, and DOS path resolution.
+// The inside of HostDosFileSystem, shared by its handle calls and its directory services: the
+// drives with their roots held open and their current directories, the handle table, the
+// directory cache, and DOS path resolution. Every directory a path names is opened beneath
+// its drive's root by the call that uses it; no name found earlier is trusted.
 #pragma once
 
 #include <sys/types.h>
@@ -11,17 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_names.hpp"
 #include "platform/host/dos_directory.hpp"
 #include "platform/host/dos_file_system.hpp"
-#include "platform/dos_names.hpp"
+#include "platform/host/drive_root.hpp"
 #include "platform/host/host_errors.hpp"
 
 namespace ondrel::platform::detail {
 
 struct Drive {
     char letter = 'C';
-    std::string root;                  // real host path
-    std::vector<std::string> current;  // DOS names of the current directory below the root
+    DriveRoot root;
+    // DOS names of the current directory below the root, found again at every use.
+    std::vector<std::string> current;
 };
 
 // The host identity of a file: sharing is decided by it, never by a name.
@@ -40,14 +43,23 @@ struct OpenFile {
     bool archive_settled = false;  // the stored attribute has been given archive, if it needed it
 };
 
+// A directory of a drive, opened beneath its root for the call at hand.
+struct OpenDirectory {
+    std::string relative;  // host names from the root, joined by "/" ("" is the root)
+    UniqueFd fd;           // O_PATH
+};
+
 // A DOS path taken apart and its directories found on the host.
 struct ResolvedPath {
     Drive* drive = nullptr;
     std::vector<std::string> directories;  // DOS names from the root
-    std::string host_directory;            // real host path of the last directory
+    OpenDirectory directory;               // the last directory
     bool has_last = false;                 // false when the path ends at a directory
     DosComponent last;
     std::optional<DosDevice> device;  // the last component is a reserved device name
+
+    // The root-relative host path of an entry of the directory.
+    std::string relative_of(const DirectoryEntry& entry) const;
 };
 
 struct FileSystemState {
@@ -67,13 +79,22 @@ struct FileSystemState {
     // ends in its directory is a bad path; a wildcard or no DOS name at all is a missing file.
     DosResult<ResolvedPath> resolve_file(const std::string& path, DosFunction function);
     // The listing of a resolved path's directory.
-    DosResult<const DirectoryListing*> listing_of(const ResolvedPath& path, DosFunction function);
-    // The host directory of a drive's DOS directory.
-    DosResult<std::string> host_directory_of(Drive& drive,
-                                             const std::vector<std::string>& directories,
-                                             DosFunction function);
+    DosResult<const DirectoryListing*> listing_of(const ResolvedPath& path, DosFunction function,
+                                                  EntryDetail describe = EntryDetail::none);
+    // A drive's DOS directory, opened beneath its root now.
+    DosResult<OpenDirectory> open_directory(Drive& drive,
+                                            const std::vector<std::string>& directories,
+                                            DosFunction function);
     bool is_open_elsewhere(const FileIdentity& identity) const;
+
+    // The handle table (dos_handles.cpp).
+    OpenFile* find_handle(Handle handle);  // null when the handle is not open
+    DosResult<Handle> add_handle(OpenFile file);
+    void release_handle(OpenFile& file);
 };
+
+// The key of a drive's directory in the cache.
+std::string cache_key(const Drive& drive, const std::string& relative);
 
 }  // namespace ondrel::platform::detail
 

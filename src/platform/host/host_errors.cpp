@@ -157,9 +157,11 @@ DosError meant_code(const HostFailure& failure) {
     }
 }
 
+// Running out of descriptors is what it is for every call, never "not found" nor the call's
+// fallback: a user must not be told that existing files do not exist.
 bool passes_through(DosError code) {
     auto value = static_cast<unsigned>(code);
-    return (value >= 19 && value <= 32) || code == none;
+    return (value >= 19 && value <= 32) || code == none || code == too_many_open_files;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct HostFailure {
 // DOS: a full disk on write (DOS answers a short count instead) and a seek on a pipe (DOS
 // answers position 0). Codes outside the function's list become its fallback, as MS-DOS
 // does, except the critical-error codes (19-31) and the sharing violation (32), which are
-// what the program's own critical-error handling reports.
+// what the program's own critical-error handling reports, and too many open files (4).
 DosError dos_error_from_host(const HostFailure& failure);
 
 }  // namespace ondrel::platform

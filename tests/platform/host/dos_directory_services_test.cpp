@@ -348,7 +348,7 @@ TEST(DosDirectory, RenameAnswersWithDosErrors) {
         {"\\*.txt", "\\c.txt", DosError::path_not_found},
         {"\\a.txt", "\\c?.txt", DosError::path_not_found},
         {"\\a.txt", "\\nul", DosError::access_denied},
-        {"\\a.txt", "\\b c.txt", DosError::access_denied},
+        {"\\a.txt", "\\ b.txt", DosError::access_denied},   // a blank in front
         {"\\dir", "\\dir2\\dir", DosError::access_denied},  // a directory does not move
         {"\\cur", "\\now", DosError::remove_current_directory},
         {"\\dir", "\\folder", DosError::none},
@@ -466,6 +466,22 @@ TEST(DosDirectory, NoPathLeavesTheDrive) {
     std::filesystem::create_symlink("target.txt", drive.host_path("link.txt"));
     ASSERT_TRUE(drive.dos->remove("link.txt"));
     EXPECT_EQ(drive.directory.read_file("target.txt"), "t");
+}
+
+TEST(DosDirectory, SlashSeparatesComponentsAsBackslashDoes) {
+    TestDrive drive;
+    drive.directory.write_file("SUB/INNER/B.TXT", "b");
+    drive.directory.write_file("SUB/A.TXT", "a");
+    EXPECT_EQ(find_names(*drive.dos, "sub/*.*"),
+              (std::vector<std::string>{".", "..", "A.TXT", "INNER"}));
+    EXPECT_EQ(find_names(*drive.dos, "/sub//inner/*.txt"), (std::vector<std::string>{"B.TXT"}));
+    EXPECT_EQ(contents(*drive.dos, "c:/sub/inner/b.txt"), "b");
+    ASSERT_TRUE(drive.dos->rename("sub/a.txt", "sub\\c.txt"));
+    ASSERT_TRUE(drive.dos->remove("sub/c.txt"));
+    EXPECT_FALSE(std::filesystem::exists(drive.host_path("SUB/C.TXT")));
+    ASSERT_TRUE(drive.dos->change_directory("sub/inner/"));
+    EXPECT_EQ(*drive.dos->current_directory(0), "SUB\\INNER");
+    EXPECT_EQ(contents(*drive.dos, "../inner/b.txt"), "b");
 }
 
 TEST(DosDirectory, FreeSpaceInDosFigures) {

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
-#include "platform/host/terminal/headless.hpp"
+#include "platform/host/terminal/ending_signals.hpp"
+#include "platform/host/terminal/headless_keyboard.hpp"
+#include "platform/host/terminal/headless_video.hpp"
 #include "platform/host/terminal/terminal_keyboard.hpp"
 #include "platform/host/terminal/terminal_session.hpp"
 #include "platform/host/terminal/terminal_video.hpp"
@@ -39,7 +41,9 @@ class TerminalFrontEnd : public FrontEnd {
 class HeadlessFrontEnd : public FrontEnd {
   public:
     HeadlessFrontEnd(int width, int height)
-        : video_(width, height, output_fd), keyboard_(input_fd, video_) {}
+        : video_(width, height, output_fd),
+          keyboard_(input_fd, video_),
+          ending_(record_for_signal, &video_, false) {}
     ~HeadlessFrontEnd() override { finish(); }
 
     Video& video() override { return video_; }
@@ -48,8 +52,13 @@ class HeadlessFrontEnd : public FrontEnd {
     void finish() override { video_.finish(); }
 
   private:
+    static bool record_for_signal(void* video, int signal_number) {
+        return static_cast<HeadlessVideo*>(video)->record_for_signal(signal_number);
+    }
+
     HeadlessVideo video_;
     HeadlessKeyboard keyboard_;
+    EndingSignals ending_;
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/keyboard.hpp"
 #include "platform/host/terminal/terminal_session.hpp"
+#include "platform/keyboard.hpp"
 
 namespace ondrel::platform {
 class Video;

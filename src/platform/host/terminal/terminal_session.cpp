@@ -20,7 +20,6 @@ namespace ondrel::platform::terminal {
 
 namespace {
 
-constexpr std::array<int, 4> ending_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array<int, 3> attention_signals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int highest_signal = 64;
@@ -36,6 +35,7 @@ struct SignalState {
     volatile sig_atomic_t redraw = 0;
     volatile sig_atomic_t end_row = 1;
     volatile sig_atomic_t terminal_rows = 25;
+    volatile sig_atomic_t wrap_switched = 0;  // the renderer writes a cell with wrap off
     std::array<struct sigaction, highest_signal + 1> previous{};
     std::array<bool, highest_signal + 1> installed{};
     bool exit_handler_registered = false;
@@ -88,8 +88,13 @@ void emergency_restore() {
     char buffer[96];
     std::size_t length = 0;
     // CAN ends a sequence the interrupted output may have left half sent; then SGR 0, DECSTBM
-    // for the whole screen, DECSET 7 (line wrap) and DECTCEM (cursor shown).
-    append_text(buffer, length, "\x18\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[");
+    // for the whole screen, DECTCEM (cursor shown), and DECSET 7 (line wrap) where the
+    // renderer switches wrap off around a write.
+    append_text(buffer, length, "\x18\x1b[0m\x1b[r\x1b[?25h");
+    if (state.wrap_switched != 0) {
+        append_text(buffer, length, "\x1b[?7h");
+    }
+    append_text(buffer, length, "\x1b[");
     int rows = state.terminal_rows > 0 ? state.terminal_rows : 25;
     int row = state.end_row;
     append_decimal(buffer, length, row <= rows ? row : rows);
@@ -106,12 +111,9 @@ void wake_up() {
     errno = saved_errno;
 }
 
-void on_ending_signal(int number, siginfo_t*, void*) {
+bool before_ending(void*, int) {
     emergency_restore();
-    // The signal's own course: re-raised under the handling it had before (blocked until this
-    // handler returns).
-    ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
-    ::raise(number);
+    return true;
 }
 
 void on_crash_signal(int number, siginfo_t* info, void*) {
@@ -183,6 +185,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd)
     }
     state.input_fd = input_fd;
     state.output_fd = output_fd;
+    state.wrap_switched = features_.insert_cells ? 0 : 1;
     termios raw = state.saved;
     raw.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -212,9 +215,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd)
         alternate.ss_size = sizeof crash_stack;
         ::sigaltstack(&alternate, nullptr);
     }
-    for (int number : ending_signals) {
-        install(number, on_ending_signal, 0);
-    }
+    ending_.emplace(before_ending, nullptr, true);
     for (int number : crash_signals) {
         install(number, on_crash_signal, SA_ONSTACK | SA_NODEFER);
     }
@@ -242,6 +243,7 @@ void TerminalSession::restore() {
         state.active = 0;
         ::tcsetattr(input_fd_, TCSADRAIN, &state.saved);
     }
+    ending_.reset();
     for (std::size_t number = 0; number < state.installed.size(); ++number) {
         if (state.installed[number]) {
             ::sigaction(static_cast<int>(number), &state.previous[number], nullptr);

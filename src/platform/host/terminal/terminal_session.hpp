@@ -4,7 +4,7 @@
 // Raw mode makes every key a key: no echo, no line editing, no signals from the keyboard, no
 // flow control, no CR/LF translation, so Ctrl+C, Ctrl+Z and Ctrl+S arrive as the bytes 3, 26
 // and 19 and Enter as 13. The terminal is put back (its own modes, then plain attribute,
-// whole-screen scrolling, line wrap and a visible cursor below the last screen):
+// whole-screen scrolling and a visible cursor below the last screen):
 //   - at the normal end and after a fatal error, by the front end's finish;
 //   - when the program is ended from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the terminal
 //     is put back and the signal then takes its ordinary course, ending the process. Nothing is
@@ -20,8 +20,10 @@
 // One session exists at a time.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "platform/host/terminal/ending_signals.hpp"
 #include "platform/host/terminal/terminal_renderer.hpp"
 
 namespace ondrel::platform::terminal {
@@ -65,6 +67,7 @@ class TerminalSession {
     int input_fd_;
     int output_fd_;
     TerminalFeatures features_;
+    std::optional<EndingSignals> ending_;
     bool active_ = false;
     bool gone_ = false;
 };

@@ -27,6 +27,7 @@ TerminalFeatures terminfo_features(int output_fd) {
     }
     features.scroll_region = has_string("csr");
     features.scroll_up_many = has_string("indn");
+    features.insert_cells = has_string("ich") || has_string("ich1");
     int colours = tigetnum("colors");
     features.colours = colours >= 8;
     features.bright_colours = colours >= 16;

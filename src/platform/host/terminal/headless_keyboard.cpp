@@ -1,114 +1,19 @@
-#include "platform/host/terminal/headless.hpp"
+#include "platform/host/terminal/headless_keyboard.hpp"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/code_page_437.hpp"
 #include "platform/host/terminal/key_decoder.hpp"
-#include "platform/host/terminal/output_writes.hpp"
 
 namespace ondrel::platform::terminal {
 
 namespace {
 
-constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 constexpr Key enter{0x0D, 0x1C};
 
-// Appends a row as transcript_line makes it; printable ASCII codes are their own glyphs.
-void append_transcript_line(std::string& out, std::span<const Cell> row) {
-    std::size_t used = row.size();
-    while (used > 0 && (row[used - 1].code == 0x20 || row[used - 1].code == 0x00)) {
-        --used;
-    }
-    // The ASCII run at the front goes straight into place; the rest code by code.
-    const std::size_t start = out.size();
-    out.resize(start + used);
-    std::size_t i = 0;
-    for (; i < used; ++i) {
-        const std::uint8_t code = row[i].code;
-        if (code < 0x20 || code >= 0x7F) {
-            break;
-        }
-        out[start + i] = static_cast<char>(code);
-    }
-    out.resize(start + i);
-    for (; i < used; ++i) {
-        const std::uint8_t code = row[i].code;
-        if (code >= 0x20 && code < 0x7F) {
-            out.push_back(static_cast<char>(code));
-        } else {
-            out += cp437_glyph_utf8(code);
-        }
-    }
-}
-
 }  // namespace
-
-std::string transcript_line(std::span<const Cell> row) {
-    std::string line;
-    append_transcript_line(line, row);
-    return line;
-}
-
-HeadlessVideo::HeadlessVideo(int width, int height, int output_fd)
-    : Video(width, height), output_fd_(output_fd) {
-    grid().set_row_observer(this);
-}
-
-HeadlessVideo::~HeadlessVideo() {
-    grid().set_row_observer(nullptr);
-}
-
-void HeadlessVideo::row_leaving(std::span<const Cell> row) {
-    append_transcript_line(transcript_, row);
-    transcript_ += '\n';
-    if (transcript_.size() >= flush_threshold) {
-        flush();
-    }
-}
-
-void HeadlessVideo::changed() {
-    if (transcript_.empty()) {
-        return;
-    }
-    auto now = std::chrono::steady_clock::now();
-    if (now - last_flush_ >= std::chrono::milliseconds(flush_interval_ms)) {
-        flush();
-    }
-}
-
-void HeadlessVideo::show_now() {
-    flush();
-}
-
-void HeadlessVideo::flush() {
-    if (!gone_ && !write_all(output_fd_, transcript_)) {
-        gone_ = true;  // nobody reads the transcript any more
-    }
-    transcript_.clear();
-    last_flush_ = std::chrono::steady_clock::now();
-}
-
-void HeadlessVideo::finish() {
-    if (finished_) {
-        return;
-    }
-    finished_ = true;
-    const CellGrid& screen = grid();
-    int last = 0;
-    for (int row = 1; row <= screen.height(); ++row) {
-        if (!transcript_line(screen.row(row)).empty()) {
-            last = row;
-        }
-    }
-    for (int row = 1; row <= last; ++row) {
-        transcript_ += transcript_line(screen.row(row));
-        transcript_ += '\n';
-    }
-    flush();
-}
 
 HeadlessKeyboard::HeadlessKeyboard(int input_fd, Video& video)
     : input_fd_(input_fd), video_(video) {}

@@ -1,0 +1,203 @@
+// The DOS names of a freshly read directory: a host name that is a valid 8.3 name keeps it,
+// every other one gets a BASE~N alias, and an alias once issued for a host name stays its own.
+#include "platform/host/dos_name_assignment.hpp"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/dos_names.hpp"
+
+namespace ondrel::platform {
+
+namespace {
+
+// The DOS names taken so far, as the numbers of the entries whose dos_name holds them: open
+// addressing over a power-of-two table kept at most three quarters full, so that claiming
+// thousands of names allocates nothing per name.
+class ClaimedNames {
+  public:
+    ClaimedNames(const std::vector<DirectoryEntry>& entries, std::size_t expected)
+        : entries_(entries) {
+        std::size_t capacity = 16;
+        while (capacity * 3 < expected * 4) {
+            capacity <<= 1;
+        }
+        slots_.assign(capacity, empty);
+    }
+    // False when another entry has the name already.
+    bool insert(std::uint32_t entry) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) {
+            grow();
+        }
+        return place(entry);
+    }
+
+  private:
+    static constexpr std::uint32_t empty = 0xFFFFFFFFU;
+
+    bool place(std::uint32_t entry) {
+        const std::string& name = entries_[entry].dos_name;
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = std::hash<std::string_view>{}(name)&mask;
+        while (slots_[i] != empty) {
+            if (entries_[slots_[i]].dos_name == name) {
+                return false;
+            }
+            i = (i + 1) & mask;
+        }
+        slots_[i] = entry;
+        ++count_;
+        return true;
+    }
+    void grow() {
+        std::vector<std::uint32_t> old = std::move(slots_);
+        slots_.assign(old.size() * 2, empty);
+        count_ = 0;
+        for (std::uint32_t entry : old) {
+            if (entry != empty) {
+                place(entry);
+            }
+        }
+    }
+
+    const std::vector<DirectoryEntry>& entries_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t count_ = 0;
+};
+
+// Sorts entry indices by their host names, as the names compare byte by byte: by eight bytes
+// at a time, a run that agrees on them by the next eight, so that names which begin alike
+// (thousands of "quarterly report N" say) are never compared whole.
+void sort_by_host_name(std::vector<std::uint32_t>& indices,
+                       const std::vector<DirectoryEntry>& entries) {
+    struct Key {
+        std::uint64_t chunk = 0;
+        std::uint32_t index = 0;
+    };
+    struct Run {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::size_t depth = 0;
+    };
+    std::vector<Key> keys(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        keys[i].index = indices[i];
+    }
+    std::vector<Run> runs{{0, keys.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            const std::string& name = entries[keys[i].index].host_name;
+            std::uint64_t chunk = 0;
+            for (std::size_t b = run.depth; b < run.depth + 8; ++b) {
+                chunk = (chunk << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
+            }
+            keys[i].chunk = chunk;
+        }
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.first),
+                  keys.begin() + static_cast<std::ptrdiff_t>(run.last),
+                  [](const Key& a, const Key& b) { return a.chunk < b.chunk; });
+        // Names agree on a chunk only when none of them ended inside it (a name holds no
+        // zero byte), so a run of them goes on to the next eight bytes.
+        for (std::size_t i = run.first; i < run.last;) {
+            std::size_t j = i + 1;
+            while (j < run.last && keys[j].chunk == keys[i].chunk) {
+                ++j;
+            }
+            if (j - i > 1 && (keys[i].chunk & 0xFFU) != 0) {
+                runs.push_back({i, j, run.depth + 8});
+            }
+            i = j;
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        indices[i] = keys[i].index;
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> assign_dos_names(
+    std::vector<DirectoryEntry>& entries,
+    const std::unordered_map<std::string, std::string>& alias_of_host,
+    const std::unordered_map<std::string, std::string>& host_of_alias,
+    std::unordered_map<std::string, unsigned>& next_number) {
+    const std::size_t count = entries.size();
+    std::vector<std::uint8_t> new_alias(count, 0);
+    ClaimedNames claimed(entries, count);
+    auto claim = [&](std::uint32_t i, std::string name) {
+        entries[i].dos_name = std::move(name);
+        if (claimed.insert(i)) {
+            return true;
+        }
+        entries[i].dos_name.clear();
+        return false;
+    };
+    // The bases of the entries that did not take their own spelling.
+    std::vector<AliasBasis> bases;
+    std::vector<std::uint32_t> basis_of(count, 0);
+    std::vector<std::uint32_t> other_case;
+    std::vector<std::uint32_t> unnamed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string& host_name = entries[i].host_name;
+        AliasBasis basis = alias_basis(host_name);
+        if (!basis.needs_tail) {
+            std::string name = basis_name(basis);
+            // A name with no byte above 7Eh is its own host spelling.
+            const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+                return static_cast<std::uint8_t>(c) < 0x7F;
+            });
+            if ((plain ? name == host_name : dos_name_to_host(name) == host_name) &&
+                claim(i, std::move(name))) {
+                continue;
+            }
+        }
+        basis_of[i] = static_cast<std::uint32_t>(bases.size());
+        (basis.needs_tail ? unnamed : other_case).push_back(i);
+        bases.push_back(std::move(basis));
+    }
+    sort_by_host_name(other_case, entries);
+    for (std::uint32_t i : other_case) {
+        if (!claim(i, basis_name(bases[basis_of[i]]))) {
+            unnamed.push_back(i);
+        }
+    }
+    if (!alias_of_host.empty()) {
+        std::erase_if(unnamed, [&](std::uint32_t i) {
+            auto issued = alias_of_host.find(entries[i].host_name);
+            return issued != alias_of_host.end() && claim(i, issued->second);
+        });
+    }
+    sort_by_host_name(unnamed, entries);
+    // Names whose aliases begin alike share one counter, found by the alias with tail 1 (the
+    // base's first six characters and the extension). In host-name order such names mostly
+    // follow each other, so the counter of the name before serves while those agree.
+    const AliasBasis* counter_basis = nullptr;
+    unsigned* counter = nullptr;
+    for (std::uint32_t i : unnamed) {
+        const AliasBasis& basis = bases[basis_of[i]];
+        if (counter == nullptr || basis.extension != counter_basis->extension ||
+            basis.base.compare(0, 6, counter_basis->base, 0, 6) != 0) {
+            counter = &next_number[alias_with_tail(basis, 1)];
+            counter_basis = &basis;
+        }
+        unsigned& number = *counter;
+        for (number = std::max(number, 1U); number < 10000000U; ++number) {
+            std::string alias = alias_with_tail(basis, number);
+            if (!host_of_alias.empty()) {
+                auto owner = host_of_alias.find(alias);
+                if (owner != host_of_alias.end() && owner->second != entries[i].host_name) {
+                    continue;  // promised to another host name
+                }
+            }
+            if (claim(i, std::move(alias))) {
+                new_alias[i] = 1;
+                break;
+            }
+        }
+    }
+    return new_alias;
+}
+
+}  // namespace ondrel::platform

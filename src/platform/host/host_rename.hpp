@@ -1,0 +1,14 @@
+// Moving a host entry to a new name that must not exist, never replacing anything, between
+// two directories held open, even where they lie on two host file systems.
+#pragma once
+
+#include <string>
+
+namespace ondrel::platform {
+
+// 0, or the errno of the failure. A file moved to another host file system is copied and the
+// original removed once the copy is complete; a directory cannot move there (EACCES).
+int rename_no_replace(int from_directory, const std::string& from_name, int to_directory,
+                      const std::string& to_name, bool is_directory);
+
+}  // namespace ondrel::platform
