@@ -188,18 +188,23 @@ void console_device_write_line_end(Channels& channels, ChannelRecord&, const Cal
     console_adopt_hardware_cursor(channels.console());
 }
 
-// One byte to a printer port, then its status: out of paper, I/O error, time-out.
-void printer_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
-    platform::Ports* ports = machine_parts(channels).ports;
-    platform::PrinterStatus status =
-        ports != nullptr ? ports->printer_send(port, byte)
-                         : platform::PrinterStatus{platform::PrinterStatus::timeout};
+// A printer's status as its error: out of paper, I/O error, time-out.
+void raise_printer_fault(platform::PrinterStatus status, const CallSite& where) {
     if (status.has(platform::PrinterStatus::out_of_paper))
         raise_error(RuntimeError::out_of_paper, where);
     if (status.has(platform::PrinterStatus::io_error))
         raise_error(RuntimeError::device_io_error, where);
     if (status.has(platform::PrinterStatus::timeout))
         raise_error(RuntimeError::device_timeout, where);
+}
+
+// One byte to a printer port, then its status.
+void printer_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
+    platform::Ports* ports = machine_parts(channels).ports;
+    raise_printer_fault(ports != nullptr
+                            ? ports->printer_send(port, byte)
+                            : platform::PrinterStatus{platform::PrinterStatus::timeout},
+                        where);
 }
 
 void printer_new_line(Channels& channels, int port, const CallSite& where) {
@@ -342,6 +347,15 @@ std::optional<ChannelKind> builtin_device_named(const Text& prepared_name) {
 
 bool is_builtin_device(ChannelKind kind) {
     return kind < ChannelKind::character_device;
+}
+
+void close_printer_ports(Channels& channels, const CallSite& where) {
+    platform::Ports* ports = machine_parts(channels).ports;
+    if (ports == nullptr)
+        return;
+    for (int port = 1; port <= platform::Ports::printer_count; ++port) {
+        raise_printer_fault(ports->printer_close(port), where);
+    }
 }
 
 void channel_fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& where) {

@@ -42,6 +42,10 @@ const ChannelKindEntry& channel_kind_entry(ChannelKind kind);
 std::optional<ChannelKind> builtin_device_named(const Text& prepared_name);
 bool is_builtin_device(ChannelKind kind);
 
+// The end of the run: each printer port closed, what prints on it finished; a fault raises its
+// error as after a byte (a printer command that failed is an I/O error, 57).
+void close_printer_ports(Channels& channels, const CallSite& where);
+
 // Refills the read buffer when every byte in it has been taken.
 void channel_fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& where);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/video.hpp"
+#include "runtime/channel_kinds.hpp"
 #include "runtime/channels.hpp"
 
 namespace ondrel::runtime {
@@ -34,6 +35,7 @@ void report_fatal_error(Console& console, const FatalError& error) {
 
 void normal_end(Runtime& runtime, const CallSite& where) {
     close_all_channels(runtime.channels, where);
+    close_printer_ports(runtime.channels, where);
     console_show_now(runtime.console);
 }
 
