@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "platform/host/terminal/output_writes.hpp"
-#include "platform/host/terminal/terminfo_features.hpp"
+#include "platform/host/terminal/terminfo_entry.hpp"
 
 namespace ondrel::platform::terminal {
 
@@ -179,7 +179,10 @@ void install(int number, void (*handler)(int, siginfo_t*, void*), int extra_flag
 }  // namespace
 
 TerminalSession::TerminalSession(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), features_(terminfo_features(output_fd)) {
+    : TerminalSession(input_fd, output_fd, read_terminfo_entry(output_fd).features) {}
+
+TerminalSession::TerminalSession(int input_fd, int output_fd, TerminalFeatures features)
+    : input_fd_(input_fd), output_fd_(output_fd), features_(features) {
     if (::tcgetattr(input_fd, &state.saved) != 0) {
         return;
     }
