@@ -23,7 +23,7 @@ int main() {
     ondrel::platform::Video video(80, 25);
     NoKeys keys;
     ondrel::runtime::Console console(video, keys);
-    console.start();
+    ondrel::runtime::console_start(console);
     const ondrel::runtime::Text name = "LONGNAME.TXT      ";
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rows; ++i) {

@@ -66,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grid.set_row_observer(&observer);
     NoKeys keys;
     ondrel::runtime::Console console(video, keys);
-    console.start();
+    ondrel::runtime::console_start(console);
     for (int i = 0; i < ((setup >> 1) & 0x1F); ++i) {
         ondrel::runtime::console_write_text(console, "shell text before the child");
         ondrel::runtime::console_line_end(console);
     }
-    console.sync_hardware_cursor();
+    ondrel::runtime::console_sync_hardware_cursor(console);
     ondrel::platform::terminal::TerminalRenderer renderer;
     renderer.set_terminal_size(25, 80);
     std::string out;
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         grid.scroll_up(1, grid.height(), console.attribute());
         grid.set_cursor({grid.height() - 1, grid.cursor().column});
     }
-    console.adopt_hardware_cursor();
+    ondrel::runtime::console_adopt_hardware_cursor(console);
     const ondrel::platform::Position at = console.cursor();
     check(at.row >= 1 && at.row <= grid.height() - 1 && at.column >= 0 &&
           at.column <= grid.width());

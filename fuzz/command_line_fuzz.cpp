@@ -28,7 +28,7 @@
 #include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/video.hpp"
-#include "shell/shell.hpp"
+#include "shell/prompt_cycle.hpp"
 
 namespace {
 

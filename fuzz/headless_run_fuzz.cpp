@@ -24,7 +24,7 @@
 #include "platform/standard_devices.hpp"
 #include "platform/host/terminal/headless_keyboard.hpp"
 #include "platform/host/terminal/headless_video.hpp"
-#include "shell/shell.hpp"
+#include "shell/prompt_cycle.hpp"
 
 namespace {
 

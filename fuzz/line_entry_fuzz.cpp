@@ -13,6 +13,7 @@
 #include "platform/keyboard.hpp"
 #include "platform/video.hpp"
 #include "runtime/console.hpp"
+#include "runtime/line_editor.hpp"
 #include "runtime/fatal_error.hpp"
 #include "shell/lower_case.hpp"
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ondrel::platform::Video video(7, 4);  // a tiny screen reaches every wrap and scroll edge
     BytesKeyboard keys(data, size);
     ondrel::runtime::Console console(video, keys);
-    console.start();
+    ondrel::runtime::console_start(console);
     SettableClock clock;
     try {
         for (;;) {

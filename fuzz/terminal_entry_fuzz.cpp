@@ -111,7 +111,7 @@ struct Session {
           rows_(rows),
           columns_(columns) {
         renderer.set_terminal_size(rows, columns);
-        console.start();
+        ondrel::runtime::console_start(console);
     }
 
     void check_cursor() {
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             editor.emplace(console);
         }
         check(editor->typed().size() <= ondrel::runtime::LineEditor::capacity);
-        console.sync_hardware_cursor();
+        ondrel::runtime::console_sync_hardware_cursor(console);
         session.check_cursor();
         if (++keys_since_render == 32) {
             session.render();

@@ -9,7 +9,7 @@
 #include "app/command_line.hpp"
 #include "platform/host/host_machine.hpp"
 #include "platform/host/start_settings.hpp"
-#include "shell/shell.hpp"
+#include "shell/prompt_cycle.hpp"
 
 namespace {
 

@@ -20,6 +20,7 @@ test       libgtest-dev      module gtest
 test       libgmock-dev      module gmock
 test       tmux              command tmux
 test       strace            command strace
+test       python3           command python3
 bench      strace            command strace
 fuzz       clang             command clang
 fuzz       libclang-rt-14-dev package libclang-rt-14-dev

@@ -91,20 +91,20 @@ std::optional<std::string> bind_port(std::string_view option, std::string_view v
     return std::nullopt;
 }
 
-constexpr std::string_view printer_help = "printer LPT%: a file to append to, or \"|command\"";
-constexpr std::string_view serial_help = "serial port COM%: a host device, FIFO or file";
-
 constexpr std::array<OptionRow, 11> options = {{
     {"drive", 'd', "L=DIR", "ONDREL_DRIVE_", map_drive,
      "host directory DIR as drive L: (C=DIR: start in DIR)"},
     {"columns", 0, "N", "ONDREL_COLUMNS", set_columns, "40 for a 40 x 25 screen, 80 for 80 x 25"},
-    {"lpt1", 0, "DEST", "ONDREL_LPT1", bind_port, printer_help},
-    {"lpt2", 0, "DEST", "ONDREL_LPT2", bind_port, printer_help},
-    {"lpt3", 0, "DEST", "ONDREL_LPT3", bind_port, printer_help},
-    {"com1", 0, "PATH", "ONDREL_COM1", bind_port, serial_help},
-    {"com2", 0, "PATH", "ONDREL_COM2", bind_port, serial_help},
-    {"com3", 0, "PATH", "ONDREL_COM3", bind_port, serial_help},
-    {"com4", 0, "PATH", "ONDREL_COM4", bind_port, serial_help},
+    {"lpt1", 0, "DEST", "ONDREL_LPT1", bind_port,
+     "printer LPT1: a file to append to, or \"|command\""},
+    {"lpt2", 0, "DEST", "ONDREL_LPT2", bind_port,
+     "printer LPT2: a file to append to, or \"|command\""},
+    {"lpt3", 0, "DEST", "ONDREL_LPT3", bind_port,
+     "printer LPT3: a file to append to, or \"|command\""},
+    {"com1", 0, "PATH", "ONDREL_COM1", bind_port, "serial port COM1: a host device, FIFO or file"},
+    {"com2", 0, "PATH", "ONDREL_COM2", bind_port, "serial port COM2: a host device, FIFO or file"},
+    {"com3", 0, "PATH", "ONDREL_COM3", bind_port, "serial port COM3: a host device, FIFO or file"},
+    {"com4", 0, "PATH", "ONDREL_COM4", bind_port, "serial port COM4: a host device, FIFO or file"},
     {"help", 'h', "", "", show_help, "show this help and leave"},
     {"version", 'V', "", "", show_version, "show the version and leave"},
 }};
@@ -212,11 +212,7 @@ std::string help_text() {
             label += " " + std::string(row.value_name);
         }
         label.resize(std::max<std::size_t>(label.size() + 2, 22), ' ');
-        std::string help(row.help);
-        if (auto mark = help.find('%'); mark != std::string::npos) {
-            help.replace(mark, 1, row.long_name.substr(3));
-        }
-        text += label + help + "\n";
+        text += label + std::string(row.help) + "\n";
     }
     text +=
         "\n"

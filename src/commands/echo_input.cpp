@@ -3,6 +3,7 @@
 #include "commands/echo_input.hpp"
 
 #include "runtime/console.hpp"
+#include "runtime/line_editor.hpp"
 
 namespace ondrel::commands {
 

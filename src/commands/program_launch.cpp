@@ -1,7 +1,7 @@
 // The program launch commands. See program_launch.hpp.
 #include "commands/program_launch.hpp"
 
-#include "runtime/disk_services.hpp"
+#include "runtime/command_interpreter.hpp"
 
 namespace ondrel::commands {
 

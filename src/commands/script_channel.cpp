@@ -7,20 +7,16 @@
 
 namespace ondrel::commands {
 
-namespace {
-
-constexpr runtime::ChannelNumber script_channel = 8;
-
-}  // namespace
+namespace {}  // namespace
 
 shell::Flow run_script(shell::Shell& shell, const runtime::Text& argument) {
     runtime::Channels& channels = shell.runtime.channels;
-    runtime::open_channel(channels, argument, script_channel, runtime::ChannelMode::Read);
-    if (runtime::channel_at_end(channels, script_channel) == -1) {
-        runtime::close_channel(channels, script_channel);
+    runtime::open_channel(channels, argument, shell::script_channel, runtime::ChannelMode::Read);
+    if (runtime::channel_at_end(channels, shell::script_channel) == -1) {
+        runtime::close_channel(channels, shell::script_channel);
         return shell::Flow::next_test;
     }
-    shell.state.raw_line = runtime::read_line(channels, script_channel);
+    shell.state.raw_line = runtime::read_line(channels, shell::script_channel);
     shell.state.running_script = true;
     return shell::Flow::lower_casing;
 }

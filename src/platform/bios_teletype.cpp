@@ -1,17 +1,18 @@
 // The BIOS teletype and DOS console output on the screen grid. See bios_teletype.hpp.
 #include "platform/bios_teletype.hpp"
 
+#include "platform/control_codes.hpp"
 #include "platform/video.hpp"
 
 namespace ondrel::platform {
 
 namespace {
 
-constexpr std::uint8_t bel = 0x07;
-constexpr std::uint8_t bs = 0x08;
-constexpr std::uint8_t tab = 0x09;
-constexpr std::uint8_t lf = 0x0A;
-constexpr std::uint8_t cr = 0x0D;
+using control_code::bel;
+using control_code::bs;
+using control_code::cr;
+using control_code::lf;
+using control_code::tab;
 
 // One row down; below the last row the whole screen moves up. The new bottom row takes the
 // attribute of the cell under the cursor, as the IBM BIOS fills it.

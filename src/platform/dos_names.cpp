@@ -58,12 +58,11 @@ bool is_wildcard(std::uint8_t code) {
     return code == '*' || code == '?';
 }
 
-// Drops trailing blanks; true when a blank is left inside (or in front).
-bool strip_field(std::string& field) {
+// Drops the blanks that pad a field.
+void strip_field(std::string& field) {
     while (!field.empty() && field.back() == ' ') {
         field.pop_back();
     }
-    return field.find(' ') != std::string::npos;
 }
 
 }  // namespace
@@ -119,8 +118,8 @@ DosComponent parse_dos_component(std::string_view component) {
         }
     }
     // Blanks at the end of a field are the padding of the 11-byte form.
-    bool base_blank = strip_field(base);
-    bool extension_blank = strip_field(extension);
+    strip_field(base);
+    strip_field(extension);
     if (base.empty()) {
         return result;
     }
@@ -131,7 +130,7 @@ DosComponent parse_dos_component(std::string_view component) {
         extension.resize(3);
     }
     result.status = wildcard ? ComponentStatus::wildcard : ComponentStatus::name;
-    result.has_blank = base_blank || extension_blank;
+    result.leading_blank = base.front() == ' ';
     result.name = extension.empty() ? base : base + "." + extension;
     return result;
 }
@@ -281,6 +280,31 @@ AliasBasis basis_of_codes(std::string_view codes, bool lossy) {
     return basis;
 }
 
+// The basis of code page 437 bytes that hold a blank: the name itself when it is a DOS name
+// as it stands (upper case, fields within 8 and 3, no blank in front or at a field's end,
+// which DOS would take as padding), else the alias basis with the blanks removed.
+AliasBasis basis_with_blanks(std::string_view codes, bool lossy) {
+    if (!lossy) {
+        DosComponent component = parse_dos_component(codes);
+        if (component.status == ComponentStatus::name && !component.leading_blank &&
+            component.name == codes) {
+            AliasBasis basis;
+            const std::size_t dot = codes.find('.');
+            basis.base = std::string(codes.substr(0, dot));
+            if (dot != std::string_view::npos) {
+                basis.extension = std::string(codes.substr(dot + 1));
+            }
+            return basis;
+        }
+    }
+    return basis_of_codes(codes, lossy);
+}
+
+AliasBasis basis_of_host_codes(std::string_view codes, bool lossy) {
+    return codes.find(' ') == std::string_view::npos ? basis_of_codes(codes, lossy)
+                                                     : basis_with_blanks(codes, lossy);
+}
+
 }  // namespace
 
 AliasBasis alias_basis(std::string_view host_name) {
@@ -289,11 +313,11 @@ AliasBasis alias_basis(std::string_view host_name) {
         if (code < 0x20 || code >= 0x7F) {
             bool lossy = false;
             const std::string codes = host_name_to_cp437(host_name, lossy);
-            return basis_of_codes(codes, lossy);
+            return basis_of_host_codes(codes, lossy);
         }
     }
     // The common case: the host bytes are their own code page 437 codes.
-    return basis_of_codes(host_name, false);
+    return basis_of_host_codes(host_name, false);
 }
 
 std::string basis_name(const AliasBasis& basis) {

@@ -28,13 +28,12 @@ enum class ComponentStatus : std::uint8_t { name, wildcard, invalid };
 // and the extension to 3 characters (excess dropped silently), trailing blanks of either
 // field dropped (they are the padding of the directory form). Invalid: a character no name
 // may hold, a second dot, a leading dot, an empty base. A blank inside a field is part of the
-// name, as in DOS 3 and later; such a name can be looked up (it matches nothing, for host
-// names with blanks are shown by their aliases) but this layer never makes one, since the
-// shell's commands cut their arguments at blanks and could not name it again.
+// name, as DOS's create and rename take it ("X Y"); a name that begins with a blank can be
+// looked up (it matches nothing) but no entry is made or renamed under it.
 struct DosComponent {
     ComponentStatus status = ComponentStatus::invalid;
     std::string name;  // "BASE.EXT", or "BASE" when the extension is empty
-    bool has_blank = false;
+    bool leading_blank = false;
 };
 DosComponent parse_dos_component(std::string_view component);
 
@@ -56,7 +55,8 @@ std::string dos_name_to_host(std::string_view dos_name);
 // name may hold as "_", blanks and leading dots removed, the extension from the last dot,
 // further dots removed from the base. needs_tail: the host name is no DOS name as it stands
 // (something was lost or removed, a field was too long, or the base names a device), so it
-// is shown as BASE~N.EXT.
+// is shown as BASE~N.EXT. A host name with blanks inside that is otherwise a DOS name in
+// upper case ("X Y.TXT", as this layer creates it) is its own basis, blanks and all.
 struct AliasBasis {
     std::string base;
     std::string extension;

@@ -16,7 +16,7 @@ struct Key {
 class Keyboard {
   public:
     virtual ~Keyboard() = default;
-    // True when read_key would answer at once.
+    // True when read_key would answer at once (the input-waiting bit of the CON device).
     virtual bool key_available() = 0;
     // Waits for the next key. No value means the input has ended for good (standard input
     // closed in headless mode, or the end of a test's key script): the program ends as "exit".

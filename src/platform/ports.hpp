@@ -39,6 +39,11 @@ class Ports {
     virtual PrinterStatus printer_send(int port, std::uint8_t byte) = 0;
     // INT 17h 02h: the status without sending.
     virtual PrinterStatus printer_status(int port) = 0;
+    // The end of the run: the port's destination is closed and everything that prints on it
+    // has finished (at most the printer time-out). The status tells how: ready, an I/O error
+    // when the printing failed, time-out when it did not finish in time. A port never used,
+    // or one whose fault was already answered, is ready.
+    virtual PrinterStatus printer_close(int port) = 0;
 
     virtual SerialResult serial_send(int port, std::uint8_t byte) = 0;
     // Received bytes waiting to be taken.

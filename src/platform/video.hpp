@@ -59,11 +59,8 @@ class CellGrid {
 
     // Scrolls of the text window (rows 1..height-1) since the renderer last took them.
     int take_window_scrolls();
-    // Rows 1..height-1 were changed in a way a renderer cannot follow by diffing alone.
-    void forget_window_scrolls() { window_scrolls_ = 0; }
 
     void set_row_observer(RowObserver* observer) { observer_ = observer; }
-    RowObserver* row_observer() const { return observer_; }
 
     // The row as text: each code as one byte, trailing blanks (and code 0) kept.
     std::string row_codes(int row) const;

@@ -1,9 +1,13 @@
-// The 11-byte template and the attribute mask of find first/next.
+// The wildcard test, the 11-byte template and the attribute mask of find first/next.
 #include "platform/wildcard.hpp"
 
 #include "platform/dos_names.hpp"
 
 namespace ondrel::platform {
+
+bool has_wildcard(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
 
 namespace {
 

@@ -12,6 +12,9 @@
 
 namespace ondrel::platform {
 
+// A name holding "*" or "?" names a search, not one file.
+bool has_wildcard(std::string_view name);
+
 // The 11-byte template of a pattern component: upper-cased; before the first dot the 8-byte
 // name field, after it the 3-byte extension field; "*" fills the rest of its field with "?"
 // and ends that field; extra characters are dropped; no dot leaves the extension blank.

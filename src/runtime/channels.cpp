@@ -1,34 +1,29 @@
-// The text file channels: opening in the fixed order of its steps, the 128-byte read buffer,
-// line reading, unbuffered writing, length and close. The built-in devices and the kind table
-// are in builtin_devices.cpp.
+// The text file channels: opening in the fixed order of its steps, line reading through the
+// read buffer, unbuffered writing, length and close. What each kind of channel does is in the
+// kind table (channel_kinds.cpp).
 #include "runtime/channels.hpp"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <span>
 
+#include "platform/control_codes.hpp"
 #include "platform/machine.hpp"
-#include "runtime/builtin_devices.hpp"
+#include "platform/wildcard.hpp"
+#include "runtime/channel_kinds.hpp"
 #include "runtime/error_table.hpp"
 #include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
 using platform::DosError;
+using platform::control_code::cr;
+using platform::control_code::ctrl_z;
+using platform::control_code::lf;
 
 namespace {
 
-constexpr std::uint8_t cr = 0x0D;
-constexpr std::uint8_t lf = 0x0A;
-constexpr std::uint8_t ctrl_z = 0x1A;
-
 constexpr std::size_t max_name_length = 255;
-
-// Lengths and file positions are 32-bit signed numbers in this layer. One that does not fit
-// (a file of 2 GiB or more) is refused as an access error, never handed on wrapped.
-constexpr std::uint64_t largest_position = INT32_MAX;
 
 platform::DosFileSystem& dos(Channels& channels) {
     return *machine_parts(channels).dos;
@@ -63,18 +58,6 @@ std::unique_ptr<ChannelRecord> unlink_channel(Channels& channels, ChannelNumber 
 
 bool reaches_host(const ChannelRecord& record) {
     return !is_builtin_device(record.kind);
-}
-
-template <typename T>
-T checked(platform::DosResult<T> result, const CallSite& where) {
-    if (!result)
-        raise_dos_error(result.error(), where);
-    return std::move(*result);
-}
-
-void checked(platform::DosStatus status, const CallSite& where) {
-    if (!status)
-        raise_dos_error(status.error(), where);
 }
 
 // Until the open succeeds, the new record (and any handle it got) is undone on every way out,
@@ -140,27 +123,6 @@ platform::Handle open_disk_name(Channels& channels, ChannelRecord& record, const
     raise_dos_error(opened.error(), where);
 }
 
-void write_bytes(Channels& channels, ChannelRecord& record, std::span<const std::uint8_t> bytes,
-                 RuntimeError short_write_error, const CallSite& where) {
-    if (bytes.empty())
-        return;
-    std::uint16_t written = checked(dos(channels).write(record.handle, bytes), where);
-    if (written < bytes.size())
-        raise_error(short_write_error, where);
-}
-
-std::span<const std::uint8_t> bytes_of(const Text& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-constexpr std::array<std::uint8_t, 2> line_end_bytes = {cr, lf};
-
-void fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& where) {
-    if (record.index >= record.valid) {
-        channel_kind_entry(record.kind).fill_buffer(channels, record, where);
-    }
-}
-
 // The first `byte` in [first, last), or last.
 const std::uint8_t* find_byte(const std::uint8_t* first, const std::uint8_t* last,
                               std::uint8_t byte) {
@@ -168,70 +130,7 @@ const std::uint8_t* find_byte(const std::uint8_t* first, const std::uint8_t* las
     return found != nullptr ? static_cast<const std::uint8_t*>(found) : last;
 }
 
-// A CR LF is one line end on a disk file and on the serial ports, whose received bytes come
-// in blocks as a file's do. An operating-system character device hands over each byte as it
-// comes and keeps the LF; the keyboard would have to wait for the key after Enter to look.
-bool skips_line_feed_after_cr(ChannelKind kind) {
-    return kind == ChannelKind::disk_file ||
-           (kind >= ChannelKind::com1 && kind <= ChannelKind::com4);
-}
-
 }  // namespace
-
-// The buffer refill of a disk file: the offset moves past the bytes consumed, the file is
-// positioned there explicitly and up to a buffer full is read.
-void disk_file_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite& where) {
-    if (std::uint64_t{record.buffer_offset} + record.valid > largest_position)
-        raise_error(RuntimeError::path_file_access, where);
-    record.buffer_offset += record.valid;
-    record.index = 0;
-    record.valid = 0;
-    checked(dos(channels).seek(record.handle, static_cast<std::int32_t>(record.buffer_offset),
-                               platform::SeekOrigin::start),
-            where);
-    record.valid = checked(dos(channels).read(record.handle, record.buffer), where);
-}
-
-// A character device is read one byte at a time.
-void character_device_fill_buffer(Channels& channels, ChannelRecord& record,
-                                  const CallSite& where) {
-    record.index = 0;
-    record.valid = 0;
-    record.valid =
-        checked(dos(channels).read(record.handle, std::span(record.buffer.data(), 1)), where);
-}
-
-void disk_file_write_text(Channels& channels, ChannelRecord& record, const Text& text,
-                          const CallSite& where) {
-    write_bytes(channels, record, bytes_of(text), RuntimeError::disk_full, where);
-}
-
-void disk_file_write_line_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
-    write_bytes(channels, record, line_end_bytes, RuntimeError::disk_full, where);
-}
-
-namespace {
-
-// DOS's CON writes through the BIOS teletype, which moves the hardware cursor: the console
-// goes on from there, as after "CONS:", so that what was written is not written over.
-void follow_console_output(Channels& channels, const ChannelRecord& record) {
-    if (platform::DeviceInfo{record.device_info}.is_console_output())
-        channels.console().adopt_hardware_cursor();
-}
-
-}  // namespace
-
-void character_device_write_text(Channels& channels, ChannelRecord& record, const Text& text,
-                                 const CallSite& where) {
-    write_bytes(channels, record, bytes_of(text), RuntimeError::device_io_error, where);
-    follow_console_output(channels, record);
-}
-
-void character_device_write_line_end(Channels& channels, ChannelRecord& record,
-                                     const CallSite& where) {
-    write_bytes(channels, record, line_end_bytes, RuntimeError::device_io_error, where);
-    follow_console_output(channels, record);
-}
 
 Channels::Channels(platform::Machine& machine, Console& console)
     : machine_(machine), console_(console), console_output_(machine.video) {}
@@ -251,13 +150,9 @@ Channels::~Channels() {
 void open_channel(Channels& channels, const Text& name, ChannelNumber number, ChannelMode mode,
                   const CallSite& where) {
     // 1. The name as the operating system receives it: at most 255 bytes, a-z upper-cased.
-    Text prepared = name.substr(0, max_name_length);
-    for (char& c : prepared) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    Text prepared = upper_case_ascii(name.substr(0, max_name_length));
     // 2. Wildcards name no single file.
-    if (prepared.empty() || prepared.find_first_of("*?") != Text::npos) {
+    if (prepared.empty() || platform::has_wildcard(prepared)) {
         raise_error(RuntimeError::bad_file_name, where);
     }
     // 3.
@@ -313,7 +208,7 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
         case ChannelMode::Read:
             if (disk) {
                 checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
-                disk_file_fill_buffer(channels, record, where);
+                channel_kind_entry(ChannelKind::disk_file).fill_buffer(channels, record, where);
             } else {
                 checked(dos(channels).set_raw_mode(record.handle), where);
             }
@@ -331,21 +226,7 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
 
 int channel_at_end(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord& record = open_record(channels, number, where);
-    switch (record.kind) {
-        case ChannelKind::disk_file:
-            if (record.mode != ChannelMode::Read)
-                raise_error(RuntimeError::bad_file_mode, where);
-            fill_if_used_up(channels, record, where);
-            // The byte is only looked at: a Ctrl-Z stays the next byte for good.
-            return record.valid == 0 || record.buffer[record.index] == ctrl_z ? -1 : 0;
-        case ChannelKind::character_device: {
-            platform::DeviceInfo info = checked(dos(channels).device_info(record.handle), where);
-            record.device_info = info.word;
-            return info.input_available() ? 0 : -1;
-        }
-        default:
-            return builtin_device_at_end(channels, record, where);
-    }
+    return channel_kind_entry(record.kind).at_end(channels, record, where);
 }
 
 Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) {
@@ -379,8 +260,8 @@ Text read_line(Channels& channels, ChannelNumber number, const CallSite& where) 
         ++record.index;
         ended_by_cr = true;
         // The LF of a CR LF is skipped also across a buffer edge.
-        if (skips_line_feed_after_cr(record.kind)) {
-            fill_if_used_up(channels, record, where);
+        if (entry.cr_lf_is_one_line_end) {
+            channel_fill_if_used_up(channels, record, where);
             if (record.index < record.valid && record.buffer[record.index] == lf) {
                 ++record.index;
             }
@@ -418,26 +299,7 @@ void write_line_end(Channels& channels, ChannelNumber number, const CallSite& wh
 
 std::int32_t channel_length(Channels& channels, ChannelNumber number, const CallSite& where) {
     ChannelRecord& record = open_record(channels, number, where);
-    switch (record.kind) {
-        case ChannelKind::disk_file: {
-            platform::DosFileSystem& files = dos(channels);
-            std::uint32_t here =
-                checked(files.seek(record.handle, 0, platform::SeekOrigin::current), where);
-            std::uint32_t end =
-                checked(files.seek(record.handle, 0, platform::SeekOrigin::end), where);
-            checked(files.seek(record.handle, static_cast<std::int32_t>(here),
-                               platform::SeekOrigin::start),
-                    where);
-            // Refused before the caller writes any part of the number; the position is back.
-            if (end > largest_position)
-                raise_error(RuntimeError::path_file_access, where);
-            return static_cast<std::int32_t>(end);
-        }
-        case ChannelKind::character_device:
-            return 0;
-        default:
-            return builtin_device_length(channels, record);
-    }
+    return channel_kind_entry(record.kind).length(channels, record, where);
 }
 
 void close_channel(Channels& channels, ChannelNumber number, const CallSite& where) {

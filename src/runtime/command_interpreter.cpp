@@ -9,9 +9,9 @@
 #include "platform/machine.hpp"
 #include "platform/process.hpp"
 #include "platform/video.hpp"
-#include "runtime/disk_services.hpp"
 #include "runtime/error_table.hpp"
 #include "runtime/machine_parts.hpp"
+#include "runtime/runtime.hpp"
 
 namespace ondrel::runtime {
 
@@ -75,17 +75,15 @@ void run_command_interpreter(Runtime& runtime, const Text& command, const CallSi
     const platform::CommandTail tail(command_tail_text(command));
     // The child starts at the console's cursor; a pending scroll is made first so that it does
     // not write over the last cell of the row.
-    if (runtime.console.pending_scroll()) {
-        runtime.console.scroll_window();
-    }
-    runtime.console.sync_hardware_cursor();
+    console_end_pending_scroll(runtime.console);
+    console_sync_hardware_cursor(runtime.console);
     platform::DosStatus status = machine.launcher->exec(*program, tail, *machine.environment,
                                                         machine.dos->current_host_directory());
     if (!status) {
         raise_dos_error(status.error(), where);
     }
     keep_cursor_in_window(runtime.console);
-    runtime.console.adopt_hardware_cursor();
+    console_adopt_hardware_cursor(runtime.console);
     runtime.console.video().changed();
 }
 

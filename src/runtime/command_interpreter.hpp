@@ -1,14 +1,22 @@
-// The command interpreter's place in the environment block and the tail it is given: the
-// helpers of run_command_interpreter (declared with the other disk services).
+// Running the command interpreter (DOS exec of COMSPEC with "/C command"), with its place in the
+// environment block and the tail it is given.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/fatal_error.hpp"
 #include "runtime/text.hpp"
 
 namespace ondrel::runtime {
+
+struct Runtime;
+
+// Runs the command interpreter with the command and waits for it; the screen goes on below
+// what the program left. No interpreter named in the environment is error 5.
+void run_command_interpreter(Runtime& runtime, const Text& command,
+                             const CallSite& where = CallSite::current());
 
 // At most this many characters of a command reach the interpreter (the tail holds "/C ", the
 // command and, in its length byte, the count of both).

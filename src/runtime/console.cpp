@@ -21,10 +21,10 @@ int Console::height() const {
     return video_.grid().height();
 }
 
-void Console::start() {
-    take_hardware_cursor();
-    sync_hardware_cursor();
-    video_.changed();
+void console_start(Console& console) {
+    console.take_hardware_cursor();
+    console_sync_hardware_cursor(console);
+    console.video_.changed();
 }
 
 void Console::take_hardware_cursor() {
@@ -42,10 +42,10 @@ void Console::take_hardware_cursor() {
     }
 }
 
-void Console::adopt_hardware_cursor() {
-    take_hardware_cursor();
-    sync_hardware_cursor();
-    video_.changed();  // the window may have scrolled for a cursor left on the last row
+void console_adopt_hardware_cursor(Console& console) {
+    console.take_hardware_cursor();
+    console_sync_hardware_cursor(console);
+    console.video_.changed();  // the window may have scrolled for a cursor left on the last row
 }
 
 void Console::put_code(std::uint8_t code, bool more_follow) {
@@ -70,37 +70,38 @@ void Console::put_code(std::uint8_t code, bool more_follow) {
     }
 }
 
-void Console::write_code(std::uint8_t code, bool more_follow) {
-    put_code(code, more_follow);
-    sync_hardware_cursor();
-    video_.changed();
+void console_write_code(Console& console, std::uint8_t code, bool more_follow) {
+    console.put_code(code, more_follow);
+    console_sync_hardware_cursor(console);
+    console.video_.changed();
 }
 
-void Console::write_codes(const Text& text) {
+void console_write_codes(Console& console, const Text& text) {
     if (text.empty()) {
         return;
     }
     // The text goes in by runs of what still fits on the cursor's row; only the last code of
     // a run can end the row, and it does so as put_code would.
     const std::size_t size = text.size();
+    platform::Position& cursor = console.cursor_;
     std::size_t i = 0;
     while (i < size) {
-        if (pending_scroll()) {
-            scroll_window();
+        if (console.pending_scroll()) {
+            console.scroll_window();
         }
-        const auto room = static_cast<std::size_t>(width() - cursor_.column);
+        const auto room = static_cast<std::size_t>(console.width() - cursor.column);
         const std::size_t run = std::min(room, size - i - 1);
-        platform::Cell* cell = &video_.grid().at(cursor_.row, cursor_.column);
+        platform::Cell* cell = &console.video_.grid().at(cursor.row, cursor.column);
         for (std::size_t k = 0; k < run; ++k) {
-            cell[k] = platform::Cell{static_cast<std::uint8_t>(text[i + k]), attribute_};
+            cell[k] = platform::Cell{static_cast<std::uint8_t>(text[i + k]), console.attribute_};
         }
-        cursor_.column += static_cast<int>(run);
+        cursor.column += static_cast<int>(run);
         i += run;
-        put_code(static_cast<std::uint8_t>(text[i]), i + 1 < size);
+        console.put_code(static_cast<std::uint8_t>(text[i]), i + 1 < size);
         ++i;
     }
-    sync_hardware_cursor();
-    video_.changed();
+    console_sync_hardware_cursor(console);
+    console.video_.changed();
 }
 
 void Console::scroll_window() {
@@ -108,62 +109,67 @@ void Console::scroll_window() {
     cursor_ = {height() - 1, 1};
 }
 
-void Console::sync_hardware_cursor() {
+void console_sync_hardware_cursor(Console& console) {
     // Pending scroll has no cell of its own; the hardware cursor stays on the last cell written.
-    platform::Position shown =
-        pending_scroll() ? platform::Position{height() - 1, width()} : cursor_;
-    video_.grid().set_cursor(shown);
+    platform::Position shown = console.pending_scroll()
+                                   ? platform::Position{console.height() - 1, console.width()}
+                                   : console.cursor_;
+    console.video_.grid().set_cursor(shown);
 }
 
-void Console::erase_previous_cell() {
-    if (pending_scroll()) {
-        cursor_ = {height() - 1, width()};
-    } else if (cursor_.column > 1) {
-        --cursor_.column;
-    } else if (cursor_.row > 1) {
-        cursor_ = {cursor_.row - 1, width()};
+void console_show_now(Console& console) {
+    console_sync_hardware_cursor(console);
+    console.video().show_now();
+}
+
+void console_end_pending_scroll(Console& console) {
+    if (console.pending_scroll()) {
+        console.scroll_window();
     }
-    video_.grid().at(cursor_.row, cursor_.column) = platform::Cell{0x20, attribute_};
-    sync_hardware_cursor();
-    video_.changed();
 }
 
-void Console::line_end() {
+void console_erase_previous_cell(Console& console) {
+    platform::Position& cursor = console.cursor_;
+    if (console.pending_scroll()) {
+        cursor = {console.height() - 1, console.width()};
+    } else if (cursor.column > 1) {
+        --cursor.column;
+    } else if (cursor.row > 1) {
+        cursor = {cursor.row - 1, console.width()};
+    }
+    console.video_.grid().at(cursor.row, cursor.column) = platform::Cell{0x20, console.attribute_};
+    console_sync_hardware_cursor(console);
+    console.video_.changed();
+}
+
+void console_line_end(Console& console) {
     // In pending scroll the window scrolls first, so a row filled to its last column and then
     // ended leaves one empty row below it.
-    if (pending_scroll()) {
-        scroll_window();
-    }
-    if (cursor_.row + 1 >= height()) {
-        scroll_window();
+    console_end_pending_scroll(console);
+    if (console.cursor_.row + 1 >= console.height()) {
+        console.scroll_window();
     } else {
-        cursor_ = {cursor_.row + 1, 1};
+        console.cursor_ = {console.cursor_.row + 1, 1};
     }
-    sync_hardware_cursor();
-    video_.changed();
+    console_sync_hardware_cursor(console);
+    console.video_.changed();
 }
 
-void Console::clear() {
-    // Rows 1..H-1 and then row H, the only operation that touches it.
-    video_.grid().clear_rows(1, height(), attribute_);
-    cursor_ = {1, 1};
-    sync_hardware_cursor();
-    video_.changed();
+void console_clear(Console& console) {
+    console.video_.grid().clear_rows(1, console.height(), console.attribute_);
+    console.cursor_ = {1, 1};
+    console_sync_hardware_cursor(console);
+    console.video_.changed();
 }
 
 void console_write_text(Console& console, const Text& text) {
-    // Fit rule: an item that would cross the right edge but fits on a row starts on a fresh
-    // one; a longer item starts where it is and wraps. Pending scroll counts as column 0.
+    // Pending scroll counts as column 0.
     const int length = static_cast<int>(text.size());
     if (length > 0 && length <= console.width() &&
         console.column() + length - 1 > console.width()) {
         console_line_end(console);
     }
-    console.write_codes(text);
-}
-
-void console_line_end(Console& console) {
-    console.line_end();
+    console_write_codes(console, text);
 }
 
 void console_move_to_column(Console& console, int column) {
@@ -178,12 +184,8 @@ void console_move_to_column(Console& console, int column) {
     // Pending scroll is the start of the next row: the first blank scrolls and lands in column 1.
     const int from = console.pending_scroll() ? 1 : console.column();
     if (target > from) {
-        console.write_codes(Text(static_cast<std::size_t>(target - from), ' '));
+        console_write_codes(console, Text(static_cast<std::size_t>(target - from), ' '));
     }
-}
-
-void console_clear(Console& console) {
-    console.clear();
 }
 
 }  // namespace ondrel::runtime

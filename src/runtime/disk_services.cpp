@@ -12,6 +12,7 @@
 
 #include "platform/dos_file_system.hpp"
 #include "platform/machine.hpp"
+#include "platform/wildcard.hpp"
 #include "runtime/error_table.hpp"
 #include "runtime/machine_parts.hpp"
 #include "runtime/number_text.hpp"
@@ -45,19 +46,6 @@ platform::DosFileSystem& dos_of(Runtime& runtime) {
 // What DOS sees of a text: everything before the first zero byte.
 Text as_dos_path(const Text& text) {
     return text.substr(0, text.find('\0'));
-}
-
-Text upper_case(Text text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
-bool has_wildcard(const Text& text) {
-    return text.find_first_of("*?") != Text::npos;
 }
 
 // One 18-character cell: the name before its first ".", padded to 8; the "." and what follows
@@ -116,7 +104,7 @@ void list_directory(Runtime& runtime, const CallSite& where) {
             console_line_end(console);
         }
         fill_listing_cell(*found, cell);
-        console.write_codes(cell);
+        console_write_codes(console, cell);
         found = dos.find_next(search);
         if (!found) {
             if (found.error() == DosError::no_more_files) {
@@ -131,7 +119,7 @@ void list_directory(Runtime& runtime, const CallSite& where) {
     if (!free) {
         raise_dos_error(free.error(), where);
     }
-    console.write_codes(format_number(free_bytes(*free), 15, where) + "Bytes free");
+    console_write_codes(console, format_number(free_bytes(*free), 15, where) + "Bytes free");
     console_line_end(console);
 }
 
@@ -175,7 +163,7 @@ void delete_files(Runtime& runtime, const Text& pattern_text, const CallSite& wh
 void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
                  const CallSite& where) {
     for (const Text* name : {&new_name, &old_name}) {
-        if (name->size() > rename_name_limit || has_wildcard(*name)) {
+        if (name->size() > rename_name_limit || platform::has_wildcard(*name)) {
             raise_error(RuntimeError::bad_file_name, where);
         }
     }
@@ -213,8 +201,8 @@ void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
 }
 
 void change_directory(Runtime& runtime, const Text& path, const CallSite& where) {
-    Text upper = upper_case(path.substr(0, path_buffer_length));
-    if (has_wildcard(upper)) {
+    Text upper = upper_case_ascii(path.substr(0, path_buffer_length));
+    if (platform::has_wildcard(upper)) {
         raise_error(RuntimeError::path_not_found, where);
     }
     auto changed = dos_of(runtime).change_directory(as_dos_path(upper));
@@ -233,7 +221,7 @@ Text current_directory(Runtime& runtime, const Text& drive, const CallSite& wher
     if (drive.empty()) {
         letter = static_cast<char>('A' + dos.current_drive());
     } else {
-        letter = upper_case(drive.substr(0, 1)).front();
+        letter = upper_case_ascii(drive.substr(0, 1)).front();
         // A character that is no drive letter names no drive; DOS answers "invalid drive".
         number = letter >= 'A' && letter <= 'Z' ? static_cast<std::uint8_t>(letter - 'A' + 1)
                                                 : std::uint8_t{0xFF};
@@ -251,8 +239,8 @@ Text current_directory(Runtime& runtime, const Text& drive, const CallSite& wher
 }
 
 int file_attribute(Runtime& runtime, const Text& name, const CallSite& where) {
-    Text upper = upper_case(name.substr(0, path_buffer_length));
-    if (has_wildcard(upper)) {
+    Text upper = upper_case_ascii(name.substr(0, path_buffer_length));
+    if (platform::has_wildcard(upper)) {
         raise_error(RuntimeError::bad_file_name, where);
     }
     platform::FindState search;

@@ -19,7 +19,5 @@ void change_directory(Runtime& runtime, const Text& path,
 Text current_directory(Runtime& runtime, const Text& drive,
                        const CallSite& where = CallSite::current());
 int file_attribute(Runtime& runtime, const Text& name, const CallSite& where = CallSite::current());
-void run_command_interpreter(Runtime& runtime, const Text& command,
-                             const CallSite& where = CallSite::current());
 
 }  // namespace ondrel::runtime

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/dos_error.hpp"
 #include "runtime/fatal_error.hpp"
@@ -14,5 +15,18 @@ RuntimeError runtime_error_for(platform::DosError code);
 std::uint8_t runtime_error_number(platform::DosError code);
 
 [[noreturn]] void raise_dos_error(platform::DosError code, const CallSite& where);
+
+// The value of a DOS call, or its failure raised as the run-time error it translates to.
+template <typename T>
+T checked(platform::DosResult<T> result, const CallSite& where) {
+    if (!result)
+        raise_dos_error(result.error(), where);
+    return std::move(*result);
+}
+
+inline void checked(platform::DosStatus status, const CallSite& where) {
+    if (!status)
+        raise_dos_error(status.error(), where);
+}
 
 }  // namespace ondrel::runtime

@@ -1,13 +1,12 @@
 // The line editor and the field rule, and console_read_field, which runs them at the cursor.
 #include "runtime/line_editor.hpp"
 
+#include "platform/control_codes.hpp"
+
 namespace ondrel::runtime {
 
 namespace {
 
-constexpr std::uint8_t code_enter = 13;
-constexpr std::uint8_t code_backspace = 8;
-constexpr std::uint8_t code_escape = 27;
 constexpr std::uint8_t scan_left_arrow = 0x4B;
 
 bool is_leading_blank(char c) {
@@ -36,7 +35,7 @@ void LineEditor::append_code(std::uint8_t code) {
         return;
     }
     typed_.push_back(static_cast<char>(code));
-    console_.write_code(code, false);
+    console_write_code(console_, code, false);
 }
 
 void LineEditor::erase_last() {
@@ -44,7 +43,7 @@ void LineEditor::erase_last() {
         return;
     }
     typed_.pop_back();
-    console_.erase_previous_cell();
+    console_erase_previous_cell(console_);
 }
 
 void LineEditor::erase_all() {
@@ -54,12 +53,12 @@ void LineEditor::erase_all() {
 }
 
 bool LineEditor::handle_key(platform::Key key) {
-    if (key.code == code_enter) {
+    if (key.code == platform::control_code::cr) {
         return true;
     }
-    if (key.code == code_backspace || (key.code == 0 && key.scan == scan_left_arrow)) {
+    if (key.code == platform::control_code::bs || (key.code == 0 && key.scan == scan_left_arrow)) {
         erase_last();
-    } else if (key.code == code_escape) {
+    } else if (key.code == platform::control_code::esc) {
         erase_all();
     } else {
         // Keys without a character (cursor and function keys) arrive as code 0 and are typed
@@ -86,12 +85,11 @@ Text take_field(const Text& typed) {
 }
 
 Text console_read_field(Console& console, const Text& prompt) {
-    console.write_codes(prompt);
+    console_write_codes(console, prompt);
     VisibleCursor cursor(console.video().grid());
     LineEditor editor(console);
     for (;;) {
-        console.sync_hardware_cursor();
-        console.video().show_now();
+        console_show_now(console);
         std::optional<platform::Key> key = console.keyboard().read_key();
         if (!key) {
             throw InputEnded{};

@@ -12,6 +12,10 @@
 
 namespace ondrel::runtime {
 
+// The prompt, then the line editor; the field of the typed line. Throws InputEnded when the
+// keyboard input has ended.
+Text console_read_field(Console& console, const Text& prompt);
+
 class LineEditor {
   public:
     static constexpr std::size_t capacity = 255;

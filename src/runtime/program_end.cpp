@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/video.hpp"
+#include "runtime/channel_kinds.hpp"
 #include "runtime/channels.hpp"
 
 namespace ondrel::runtime {
@@ -19,7 +20,7 @@ Text blank_and_number(std::uint32_t value) {
 }  // namespace
 
 void start_up(Runtime& runtime) {
-    runtime.console.start();
+    console_start(runtime.console);
 }
 
 void report_fatal_error(Console& console, const FatalError& error) {
@@ -34,8 +35,8 @@ void report_fatal_error(Console& console, const FatalError& error) {
 
 void normal_end(Runtime& runtime, const CallSite& where) {
     close_all_channels(runtime.channels, where);
-    runtime.console.sync_hardware_cursor();
-    runtime.console.video().show_now();
+    close_printer_ports(runtime.channels, where);
+    console_show_now(runtime.console);
 }
 
 }  // namespace ondrel::runtime

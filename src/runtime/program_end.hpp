@@ -14,8 +14,9 @@ void start_up(Runtime& runtime);
 // A line end, then «Error N» and, when the location is known, « at pgm-ctr: M». No line end
 // after it.
 void report_fatal_error(Console& console, const FatalError& error);
-// Every open channel closed (its data reaches the file or device), the hardware cursor put at
-// the console's cursor. Nothing is written.
+// Every open channel closed (its data reaches the file or device) and the printer ports closed
+// (what prints on them has finished), the hardware cursor put at the console's cursor.
+// Nothing is written.
 void normal_end(Runtime& runtime, const CallSite& where = CallSite::current());
 
 }  // namespace ondrel::runtime

@@ -74,4 +74,13 @@ Text concatenate(const Text& a, const Text& b, const CallSite& where) {
     return joined;
 }
 
+Text upper_case_ascii(Text text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
 }  // namespace ondrel::runtime

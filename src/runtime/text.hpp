@@ -22,5 +22,7 @@ Text blank_text(int count, const CallSite& where = CallSite::current());
 int text_length(const Text& text);
 bool texts_equal(const Text& a, const Text& b);
 Text concatenate(const Text& a, const Text& b, const CallSite& where = CallSite::current());
+// a-z as A-Z, every other byte as it is: the names the run-time hands to the system.
+Text upper_case_ascii(Text text);
 
 }  // namespace ondrel::runtime

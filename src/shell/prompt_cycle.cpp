@@ -7,11 +7,14 @@
 // lower-casing step; after each pass that ends normally (and after the banner step that an
 // "execute" or "open" inside the script leads to) the next line follows, until the script is at
 // its end, when channel 8 is closed and the prompt comes back.
+#include "shell/prompt_cycle.hpp"
+
 #include <new>
 
 #include "runtime/channels.hpp"
 #include "runtime/clock_text.hpp"
 #include "runtime/console.hpp"
+#include "runtime/line_editor.hpp"
 #include "runtime/program_end.hpp"
 #include "shell/banner.hpp"
 #include "shell/dispatcher.hpp"
@@ -21,8 +24,6 @@
 namespace ondrel::shell {
 
 namespace {
-
-constexpr runtime::ChannelNumber script_channel = 8;
 
 enum class Step : std::uint8_t { banner, prompt, lower_casing };
 
@@ -115,8 +116,7 @@ int run_shell(platform::Machine& machine) {
     // A channel that cannot be closed at the end is reported like any other failure; the end
     // is not tried a second time.
     if (!run_reporting_errors(runtime, [&] { runtime::normal_end(runtime); })) {
-        runtime.console.sync_hardware_cursor();
-        runtime.console.video().show_now();
+        runtime::console_show_now(runtime.console);
     }
     return 0;
 }

@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
+#include "runtime/channels.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/text.hpp"
-
-namespace ondrel::platform {
-struct Machine;
-}
 
 namespace ondrel::shell {
 
@@ -23,6 +20,9 @@ enum class Flow : std::uint8_t {
     lower_casing,  // leave the chain; the lower-casing step runs on the new raw_line ("do")
     end,           // the normal end of the program ("exit")
 };
+
+// The channel a "do" script is read from, line by line.
+inline constexpr runtime::ChannelNumber script_channel = 8;
 
 // The shell's variables, kept for the whole run; empty at the start.
 struct ShellState {
@@ -42,8 +42,5 @@ struct Shell {
 };
 
 using CommandHandler = Flow (*)(Shell& shell, const Text& argument);
-
-// The whole program on a machine: start-up, the cycle, the end. Returns the exit status (0).
-int run_shell(platform::Machine& machine);
 
 }  // namespace ondrel::shell

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.hpp"
+#include "shell/prompt_cycle.hpp"
 #include "support/channel_machine.hpp"
 
 namespace ondrel::commands {

@@ -173,5 +173,96 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
     EXPECT_NE(twice.second.find("no ondrel installed"), std::string::npos) << twice.second;
 }
 
+// The dependency step on a machine made up of stand-ins: the commands and pkg-config modules
+// a case names are there, apt-get records what it is asked. apt-get runs only for what is
+// missing from the groups asked for, and not at all without apt-get or with
+// ONDREL_NO_INSTALL=1; the missing packages are named either way.
+TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
+    const std::string all_build = "g++ cmake make pkg-config";
+    const std::string all_test = "tmux strace python3";
+    struct Case {
+        const char* name;
+        std::string groups;
+        std::string commands = "";  // on the PATH besides id, env and (unless no_apt) apt-get
+        std::string modules = "";   // what pkg-config finds
+        bool no_apt = false;
+        bool no_install = false;
+        std::string apt_calls = "";  // what apt-get was asked, one call a line
+        std::string named = "";      // a text the output must hold
+    };
+    const Case cases[] = {
+        {.name = "everything there",
+         .groups = "build test",
+         .commands = all_build + " " + all_test,
+         .modules = "ncurses vterm gtest gmock"},
+        {.name = "building never asks for what only the tests need",
+         .groups = "build",
+         .commands = all_build,
+         .modules = "ncurses vterm"},
+        {.name = "one library missing",
+         .groups = "build",
+         .commands = all_build,
+         .modules = "ncurses",
+         .apt_calls = "update -qq\ninstall -y -qq libvterm-dev\n",
+         .named = "installing: libvterm-dev"},
+        {.name = "the tests' packages that are missing, and only those",
+         .groups = "build test",
+         .commands = all_build + " strace python3",
+         .modules = "ncurses vterm gmock",
+         .apt_calls = "update -qq\ninstall -y -qq libgtest-dev tmux\n"},
+        {.name = "no pkg-config: its package and every module's",
+         .groups = "build",
+         .commands = "g++ cmake make",
+         .apt_calls = "update -qq\ninstall -y -qq pkg-config libncurses-dev libvterm-dev\n"},
+        {.name = "installing turned off",
+         .groups = "build test",
+         .commands = all_build,
+         .modules = "ncurses vterm gtest gmock",
+         .no_install = true,
+         .named = "missing packages (not installed, ONDREL_NO_INSTALL=1): tmux strace python3"},
+        {.name = "no apt-get",
+         .groups = "build",
+         .commands = all_build,
+         .no_apt = true,
+         .named = "no apt-get here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory machine;
+        const fs::path bin = machine.path() / "bin";
+        auto stand_in = [&](const std::string& name, const std::string& body) {
+            machine.write_file("bin/" + name, "#!/bin/sh\n" + body + "\n");
+            fs::permissions(bin / name, fs::perms::owner_all);
+        };
+        std::string words = c.commands;
+        for (std::size_t start = 0; start < words.size();) {
+            std::size_t end = std::min(words.find(' ', start), words.size());
+            stand_in(words.substr(start, end - start), "exit 0");
+            start = end + 1;
+        }
+        if (c.commands.find("pkg-config") != std::string::npos) {
+            stand_in("pkg-config",
+                     "case \" " + c.modules + " \" in *\" $2 \"*) exit 0 ;; esac; exit 1");
+        }
+        stand_in("id", "echo 0");
+        stand_in("env",
+                 "while case $1 in *=*) export \"$1\" ;; *) false ;; esac; do shift; done\n"
+                 "exec \"$@\"");
+        if (!c.no_apt) {
+            stand_in("apt-get",
+                     "echo \"$*\" >> " + shell_quoted((machine.path() / "apt").string()));
+        }
+        std::string command = "cd " + shell_quoted(machine.path().string()) +
+                              " && PATH=" + shell_quoted(bin.string()) +
+                              (c.no_install ? " ONDREL_NO_INSTALL=1" : " ONDREL_NO_INSTALL=0") +
+                              " /bin/sh " + shell_quoted((source / "tools" / "deps.sh").string()) +
+                              " " + c.groups + " > output 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << machine.read_file("output");
+        EXPECT_EQ(machine.exists("apt") ? machine.read_file("apt") : "", c.apt_calls);
+        EXPECT_NE(machine.read_file("output").find(c.named), std::string::npos)
+            << machine.read_file("output");
+    }
+}
+
 }  // namespace
 }  // namespace ondrel::testing

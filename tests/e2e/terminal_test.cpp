@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -156,6 +157,47 @@ TEST(Terminal, SignalsThatEndTheProgramPutTheTerminalBack) {
             << session.screen();
         EXPECT_GT(ended, banner + 4) << session.screen();
     }
+}
+
+TEST(Terminal, AKilledProgramLeavesTheTerminalsModesAsTheyWere) {
+    TemporaryDirectory drive;
+    std::string text;
+    for (int i = 1; i <= 40; ++i) {
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    drive.write_file("LONG.TXT", text);
+    // The program cannot put anything back after SIGKILL: what the terminal has is what it
+    // was sent, as when the link drops. (The pane's own line modes stay raw, as the far end's
+    // would: the host's text ends its lines with CR LF.)
+    TmuxSession session("sh -c 'echo $$ > pid; exec " + std::string(ONDREL_BINARY) +
+                            "'; printf '\\r\\nKILLED\\r\\n'; sleep 60",
+                        drive.path().string());
+    ASSERT_TRUE(session.started());
+    session.tmux("new-window -d -t e2e 'sleep 60'");
+    ASSERT_TRUE(session.wait_for(">")) << session.screen();
+    session.type("list long.txt");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for("line 40\n")) << session.screen();
+    session.type("run printf '\\033[1;33;44mcoloured\\n'");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_until([](const std::vector<std::string>& rows) {
+        return std::find(rows.begin(), rows.end(), "coloured") != rows.end() &&
+               std::regex_match(rows[23], prompt_row);
+    })) << session.screen();
+    const int pid = std::atoi(read_file(drive.path() / "pid").c_str());
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(session.wait_for("KILLED")) << session.screen();
+    const std::string flags =
+        "'#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower} #{cursor_flag} "
+        "#{insert_flag} #{keypad_cursor_flag} #{keypad_flag} #{origin_flag} #{alternate_on} "
+        "#{mouse_any_flag}'";
+    const std::string fresh = session.tmux("display-message -p -t e2e:1 " + flags);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(session.tmux("display-message -p -t e2e:0 " + flags), fresh);
+    // The host's text after it is in the terminal's own colours.
+    const std::string attributes = session.tmux("capture-pane -p -e -t e2e:0");
+    EXPECT_NE(attributes.find("\nKILLED\n"), std::string::npos) << attributes;
 }
 
 TEST(Terminal, SmallerTerminalShowsTheTopLeftAndAResizeRedraws) {

@@ -40,6 +40,11 @@ TEST(DosNames, ComponentsAreCutAndCheckedAsDosDoes) {
         {".profile", ComponentStatus::invalid, ""},
         {"my file", ComponentStatus::name, "MY FILE"},
         {" lead", ComponentStatus::name, " LEAD"},
+        {"x y", ComponentStatus::name, "X Y"},
+        {"x  y.t t ", ComponentStatus::name, "X  Y.T T"},
+        {"x. y", ComponentStatus::name, "X. Y"},
+        {"abcd efghij.txt", ComponentStatus::name, "ABCD EFG.TXT"},  // blanks count for 8.3
+        {"x .txt", ComponentStatus::name, "X.TXT"},
         {"a+b", ComponentStatus::invalid, ""},
         {"a;b", ComponentStatus::invalid, ""},
         {"x:y", ComponentStatus::invalid, ""},
@@ -53,7 +58,7 @@ TEST(DosNames, ComponentsAreCutAndCheckedAsDosDoes) {
         EXPECT_EQ(parsed.status, test.status);
         if (test.status != ComponentStatus::invalid) {
             EXPECT_EQ(parsed.name, test.name);
-            EXPECT_EQ(parsed.has_blank, std::string(test.name).find(' ') != std::string::npos);
+            EXPECT_EQ(parsed.leading_blank, test.name[0] == ' ');
         }
     }
 }
@@ -124,6 +129,16 @@ TEST(DosNames, AliasBasisFollowsTheLongNameRule) {
         {"name.", "NAME", "", true},
         {"prn.txt", "PRN", "TXT", true},
         {"a b.c", "AB", "C", true},
+        // A name with blanks inside that is otherwise an upper-case DOS name is itself.
+        {"A B.C", "A B", "C", false},
+        {"X  Y", "X  Y", "", false},
+        {"X. Y", "X", " Y", false},
+        {"PROGRAM FILES", "PROGRAMF", "", true},  // too long
+        {" X", "X", "", true},                    // a blank in front
+        {"X .TXT", "X", "TXT", true},             // a blank DOS takes as padding
+        {"X Y.", "XY", "", true},
+        {"X Y\xC3\xA9", "XYE", "", true},     // é is a lower-case letter
+        {"X \xC3\x89", "X \x90", "", false},  // É is upper case
         {"...", "_", "", true},
         {"caf\xC3\xA9.txt", "CAFE", "TXT", false},
         {"x\xFFy.txt", "X_Y", "TXT", true},

@@ -12,7 +12,7 @@
 #include "platform/code_page_437.hpp"
 #include "platform/host/terminal/terminal_renderer.hpp"
 #include "platform/video.hpp"
-#include "shell/shell.hpp"
+#include "shell/prompt_cycle.hpp"
 #include "support/shell_harness.hpp"
 #include "support/virtual_terminal.hpp"
 

@@ -19,7 +19,9 @@ using ondrel::testing::screen_rows;
 using ondrel::testing::ScriptedKeyboard;
 
 struct Screen {
-    Screen(int width, int height) : video(width, height), console(video, keys) { console.start(); }
+    Screen(int width, int height) : video(width, height), console(video, keys) {
+        ondrel::runtime::console_start(console);
+    }
     std::vector<std::string> rows() const { return screen_rows(video.grid()); }
     Video video;
     ScriptedKeyboard keys;
@@ -198,7 +200,7 @@ TEST(Console, StartOnTheLastRowScrollsTheWindowFirst) {
     video.grid().at(2, 1).code = 'a';
     video.grid().set_cursor({3, 4});
     Console console(video, keys);
-    console.start();
+    ondrel::runtime::console_start(console);
     EXPECT_EQ(console.cursor(), (Position{2, 1}));
     EXPECT_EQ(screen_rows(video.grid()), (std::vector<std::string>{"a", "", ""}));
 }
@@ -206,7 +208,7 @@ TEST(Console, StartOnTheLastRowScrollsTheWindowFirst) {
 TEST(Console, AdoptsTheCursorLeftByTeletypeOutput) {
     Screen s(10, 5);
     s.video.grid().set_cursor({3, 6});
-    s.console.adopt_hardware_cursor();
+    ondrel::runtime::console_adopt_hardware_cursor(s.console);
     ondrel::runtime::console_write_text(s.console, "x");
     EXPECT_EQ(s.video.grid().at(3, 6).code, 'x');
     EXPECT_EQ(s.video.grid().cursor(), (Position{3, 7}));

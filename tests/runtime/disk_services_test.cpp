@@ -35,7 +35,7 @@ struct DiskMachine {
           dos(platform::DriveMap{{'C', c.path().string()}, {'D', d.path().string()}}, devices),
           machine(parts()),
           runtime(machine) {
-        runtime.console.start();
+        console_start(runtime.console);
         console_clear(runtime.console);
     }
 

@@ -36,7 +36,7 @@ class RecordingVideo : public Video {
 
 struct Entry {
     explicit Entry(int width = 80, int height = 25) : video(width, height), console(video, keys) {
-        console.start();
+        ondrel::runtime::console_start(console);
     }
     std::vector<std::string> rows() const { return screen_rows(video.grid()); }
     RecordingVideo video;

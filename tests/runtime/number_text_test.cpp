@@ -102,7 +102,7 @@ TEST(FormatNumber, ValuesWithoutTextAreError6) {
 TEST(ConsoleWriteNumber, KeepsTheFitRuleAndAddsNoLineEnd) {
     testing::TestMachine test;
     Console console(test.video, test.keyboard);
-    console.start();
+    console_start(console);
     console_clear(console);
     console_move_to_column(console, 75);
     // 12 characters from column 75 would end at 86: the item starts on the next row.

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "runtime/channels.hpp"
+#include "support/channel_machine.hpp"
 #include "support/test_machine.hpp"
 
 namespace {
@@ -43,7 +46,7 @@ TEST(FatalErrorReport, StartsOnANewRow) {
         SCOPED_TRACE(c.name);
         ondrel::testing::TestMachine test;
         Console console(test.video, test.keyboard);
-        console.start();
+        ondrel::runtime::console_start(console);
         ondrel::runtime::console_write_text(console, c.before);
         ondrel::runtime::report_fatal_error(console, c.error);
         const auto rows = ondrel::testing::screen_rows(test.video.grid());
@@ -56,7 +59,7 @@ TEST(FatalErrorReport, StartsOnANewRow) {
 TEST(FatalErrorReport, OnTheBottomRowTheWindowScrolls) {
     ondrel::testing::TestMachine test;
     Console console(test.video, test.keyboard);
-    console.start();
+    ondrel::runtime::console_start(console);
     for (int i = 0; i < 23; ++i) {
         ondrel::runtime::console_line_end(console);
     }
@@ -66,6 +69,34 @@ TEST(FatalErrorReport, OnTheBottomRowTheWindowScrolls) {
     EXPECT_EQ(rows[22], "last");
     EXPECT_EQ(rows[23], "Error 62 at pgm-ctr: 12");
     EXPECT_EQ(rows[24], "");
+}
+
+TEST(NormalEnd, WaitsForThePrinterCommandsAndTellsOneThatFailed) {
+    // A printer command reads to the end of its input, which comes at the end of the run: how
+    // it ended is known only then. A failure is the printer's I/O error.
+    struct Case {
+        const char* name;
+        std::string command;
+        std::optional<int> error;
+    };
+    const Case cases[] = {
+        {.name = "printed", .command = "cat > out", .error = std::nullopt},
+        {.name = "failed", .command = "cat > out; exit 1", .error = 57},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ondrel::testing::TemporaryDirectory spool;
+        ondrel::platform::PortBindings bindings;
+        bindings.printers[0] = "|cd '" + spool.path().string() + "' && { " + c.command + "; }";
+        ondrel::testing::ChannelMachine m(bindings);
+        ondrel::runtime::open_channel(m.channels(), "LPT1:", 2,
+                                      ondrel::runtime::ChannelMode::Write);
+        ondrel::runtime::write_text(m.channels(), 2, "to print");
+        ondrel::runtime::close_channel(m.channels(), 2);
+        EXPECT_EQ(ondrel::testing::error_number([&] { ondrel::runtime::normal_end(m.runtime); }),
+                  c.error);
+        EXPECT_EQ(spool.read_file("out"), "to print");
+    }
 }
 
 }  // namespace

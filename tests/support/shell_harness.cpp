@@ -1,7 +1,7 @@
 // The shell test machine. See shell_harness.hpp.
 #include "support/shell_harness.hpp"
 
-#include "shell/shell.hpp"
+#include "shell/prompt_cycle.hpp"
 
 namespace ondrel::testing {
 

@@ -307,6 +307,31 @@ void end_processes_since(const std::vector<pid_t>& earlier, EndingBounds bounds)
              Clock::now() < kill_deadline);
 }
 
+std::optional<int> wait_for_child(pid_t child, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    Descriptor end_watch(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    for (;;) {
+        int status = 0;
+        pid_t done = retry_interrupted([&] { return ::waitpid(child, &status, WNOHANG); });
+        if (done == child) {
+            return status;
+        }
+        if (done < 0) {
+            return std::nullopt;  // not a child of this process (any more)
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        // The pidfd tells of the end at once; without one the child is looked at again soon.
+        pollfd end{end_watch.get(), POLLIN, 0};
+        ::poll(end_watch.valid() ? &end : nullptr, end_watch.valid() ? 1 : 0,
+               static_cast<int>(end_watch.valid() ? left.count()
+                                                  : std::min<long>(look_again_ms, left.count())));
+    }
+}
+
 std::vector<pid_t> running_descendants(pid_t root, ProcessWalk walk) {
     std::vector<pid_t> pids;
     for (const ProcessFacts& facts : find_below(root, {}, walk).running) {

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace ondrel::platform {
@@ -41,6 +42,10 @@ struct EndingBounds {
 // as a zombie. Returns when none is left, or after the bounds (a process this one may not
 // signal, such as a set-user-ID program's, is left as it is). `earlier` is sorted.
 void end_processes_since(const std::vector<pid_t>& earlier, EndingBounds bounds = {});
+
+// Waits at most limit for the child to end and reaps it: its wait status, or nothing when it
+// is still running.
+std::optional<int> wait_for_child(pid_t child, std::chrono::milliseconds limit);
 
 // How the processes below are found; tests name each, the shell takes the first available.
 enum class ProcessWalk : unsigned char { children_lists, parent_scan };

@@ -142,12 +142,6 @@ StoredRead read_stored_attribute(const std::string& host_path) {
     return stored_from_value(length, buffer);
 }
 
-StoredRead read_stored_attribute_fd(int fd) {
-    ValueBuffer buffer{};
-    ssize_t length = ::fgetxattr(fd, attribute_name, buffer.data(), buffer.size());
-    return stored_from_value(length, buffer);
-}
-
 DosError change_refusal(bool owner_writable, const StoredRead& stored, DosFunction function) {
     if (stored.outcome == StoredAttribute::failed) {
         return dos_error_from_host({stored.error_number, function, true});
@@ -155,15 +149,6 @@ DosError change_refusal(bool owner_writable, const StoredRead& stored, DosFuncti
     const bool stored_read_only =
         stored.outcome == StoredAttribute::present && (stored.mask & DosAttribute::read_only) != 0;
     return owner_writable && !stored_read_only ? DosError::none : DosError::access_denied;
-}
-
-DosError host_file_change_refusal(const std::string& host_path, DosFunction function) {
-    struct stat info {};
-    if (::stat(host_path.c_str(), &info) != 0) {
-        return dos_error_from_host({errno, function, true});
-    }
-    return change_refusal((info.st_mode & S_IWUSR) != 0, read_stored_attribute(host_path),
-                          function);
 }
 
 long getxattrat_system_call() {
@@ -226,11 +211,6 @@ bool read_host_path_stored(const std::string& host_path, std::optional<std::uint
     StoredRead read = read_stored_attribute(host_path);
     stored = read.value();
     return read.outcome != StoredAttribute::failed || read.error_number != ENOENT;
-}
-
-bool write_stored_attribute(const std::string& host_path, std::uint32_t mask) {
-    std::string text = format_dosattrib(mask);
-    return ::setxattr(host_path.c_str(), attribute_name, text.data(), text.size(), 0) == 0;
 }
 
 namespace {

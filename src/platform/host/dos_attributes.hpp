@@ -45,9 +45,8 @@ struct StoredRead {
     }
 };
 
-// Reads user.DOSATTRIB of a host path (following links), or of an open file.
+// Reads user.DOSATTRIB of a host path (following links).
 StoredRead read_stored_attribute(const std::string& host_path);
-StoredRead read_stored_attribute_fd(int fd);
 
 // What keeps DOS from changing a host file (opening it for writing, creating over it,
 // deleting or renaming it): DosError::none when nothing does; access denied when it is
@@ -55,10 +54,6 @@ StoredRead read_stored_attribute_fd(int fd);
 // be read, the DOS code of that failure for the function, since a value that cannot be read
 // may hold the read-only bit.
 DosError change_refusal(bool owner_writable, const StoredRead& stored, DosFunction function);
-
-// The same for a host file by its path (following links); a file that cannot be looked at
-// is refused with the code of that failure.
-DosError host_file_change_refusal(const std::string& host_path, DosFunction function);
 
 // What the host says about a directory entry that is no link, read relative to its open
 // directory: its kind, owner write bit, size, modification time and stored attribute.
@@ -101,8 +96,6 @@ class StoredAttributeReader {
 // The stored attribute of a path, following links: false when nothing is there.
 bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored);
 
-// Writes the text form; false when the file system keeps no extended attributes.
-bool write_stored_attribute(const std::string& host_path, std::uint32_t mask);
 // The file at fd is being created over (emptied) with the DOS bits given: a stored value takes
 // them and archive, in its own form; a file with none gets the text form only when hidden or
 // system is asked for (archive is what it reads as anyway). 0 or the errno of the failure.

@@ -1,16 +1,5 @@
-// The printer and serial ports bound to host destinations by settings.
-//
-// Printer port n is bound by ONDREL_LPTn: a file path to append to, or "|command" to pipe into
-// (the command runs under the POSIX shell, its output thrown away so the screen stays whole).
-// Host failures map to the INT 17h status bits: no space left (ENOSPC, e.g. /dev/full) is out
-// of paper; a reader that has gone (EPIPE), EIO and every other failure is an I/O error. A
-// destination that does not take a byte in time (a command that stops reading, a FIFO that is
-// full or has no reader) is a printer that does not answer: time-out.
-//
-// Serial port n is bound by ONDREL_COMn to a host device, FIFO or file, which is both its line
-// out and its line in (a loopback plug for a file or FIFO). Sending waits a short bounded time
-// for the peer to take the byte and times out otherwise. A bound file is appended to on
-// sending and read from its start on receiving.
+// The printer and serial ports bound to host destinations by settings: printer port n by
+// ONDREL_LPTn (printer_port.hpp), serial port n by ONDREL_COMn (serial_line.hpp).
 #pragma once
 
 #include <array>
@@ -28,7 +17,7 @@ struct PortBindings {
     std::array<std::string, 3> printers;
     std::array<std::string, 4> serial;
     // How long a printer may take to accept one byte (a command that does not read, a FIFO
-    // nobody reads) before the port answers time-out.
+    // nobody reads) before the port answers time-out, and a command to finish at the close.
     int printer_timeout_ms = 10000;
 };
 
@@ -46,6 +35,7 @@ class HostPorts final : public Ports {
 
     PrinterStatus printer_send(int port, std::uint8_t byte) override;
     PrinterStatus printer_status(int port) override;
+    PrinterStatus printer_close(int port) override;
     SerialResult serial_send(int port, std::uint8_t byte) override;
     std::uint32_t serial_bytes_waiting(int port) override;
     std::optional<std::uint8_t> serial_receive(int port) override;

@@ -178,6 +178,42 @@ TEST(DosAttributes, ArchiveIsSetOnceAnOpenFileIsChanged) {
     }
 }
 
+TEST(DosAttributes, CreatingOverAFileKeepsTheFormOfItsValue) {
+    using namespace std::string_literals;
+    const struct {
+        const char* label;
+        std::string before;  // "none" for no value
+        std::uint8_t attribute;
+        std::string after;
+    } cases[] = {
+        {"text with its NUL", "0x0\0"s, 0, "0x20\0"s},
+        {"Samba level 5, Windows bits kept, NORMAL dropped", samba_level5(0x11, 0x2080), 0,
+         samba_level5(0x11, 0x2020)},
+        {"Samba level 5, hidden asked for again", samba_level5(0x11, 0x22), DosAttribute::hidden,
+         samba_level5(0x11, 0x22)},
+        {"Samba level 5, the bits of the create", samba_level5(0x11, 0x24),
+         DosAttribute::system | DosAttribute::hidden, samba_level5(0x11, 0x26)},
+        {"none, hidden asked for", "none", DosAttribute::hidden, "0x22"},
+        {"none stays none", "none", 0, "none"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        TestDrive drive;
+        drive.directory.write_file("X.TXT", "old");
+        const std::string path = drive.host_path("X.TXT");
+        if (test.before != "none" && !set_xattr(path, test.before)) {
+            GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
+        }
+        DosResult<Handle> handle = drive.dos->create("X.TXT", DosAttribute(test.attribute));
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(*drive.dos->write(*handle, std::span<const std::uint8_t>(
+                                                 reinterpret_cast<const std::uint8_t*>("n"), 1)),
+                  1);
+        drive.dos->close(*handle);
+        EXPECT_EQ(value_of(path), test.after);
+    }
+}
+
 // A writable folder on a file system without user extended attributes, if the host has one
 // (ONDREL_NO_XATTR_DIR names one; tmpfs before Linux 6.6 is one).
 std::string folder_without_xattrs() {

@@ -348,7 +348,7 @@ TEST(DosDirectory, RenameAnswersWithDosErrors) {
         {"\\*.txt", "\\c.txt", DosError::path_not_found},
         {"\\a.txt", "\\c?.txt", DosError::path_not_found},
         {"\\a.txt", "\\nul", DosError::access_denied},
-        {"\\a.txt", "\\b c.txt", DosError::access_denied},
+        {"\\a.txt", "\\ b.txt", DosError::access_denied},   // a blank in front
         {"\\dir", "\\dir2\\dir", DosError::access_denied},  // a directory does not move
         {"\\cur", "\\now", DosError::remove_current_directory},
         {"\\dir", "\\folder", DosError::none},

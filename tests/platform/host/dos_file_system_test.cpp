@@ -88,8 +88,9 @@ TEST(DosFileSystem, OpenAndCreateAnswerWithDosErrors) {
         {"s*b\\b.txt", DosError::path_not_found, DosError::path_not_found},
         {"", DosError::path_not_found, DosError::path_not_found},
         {"sub\\", DosError::path_not_found, DosError::path_not_found},
-        // A blank inside a name: looked up like any name, never made.
-        {"te a.txt", DosError::file_not_found, DosError::access_denied},
+        // A blank inside a name is part of it, as in DOS's create; one in front is refused.
+        {"te a.txt", DosError::file_not_found, DosError::none},
+        {" lead.txt", DosError::file_not_found, DosError::access_denied},
         {"no dir\\a.txt", DosError::path_not_found, DosError::path_not_found},
     };
     for (const auto& test : cases) {
@@ -108,6 +109,7 @@ TEST(DosFileSystem, OpenAndCreateAnswerWithDosErrors) {
     // Nothing was made outside the drive or under a wrong name.
     EXPECT_FALSE(std::filesystem::exists(drive.directory.path().parent_path() / "A.TXT"));
     EXPECT_TRUE(drive.directory.exists("MISSING.TXT"));
+    EXPECT_TRUE(drive.directory.exists("TE A.TXT"));
 }
 
 TEST(DosFileSystem, CreateMakesDosNamesAndEmptiesExistingFiles) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/environment.hpp"
+#include "support/background_processes.hpp"
 #include "support/test_machine.hpp"
 
 namespace ondrel::platform {
@@ -100,6 +101,80 @@ TEST(PrinterPorts, CommandThatStoppedReadingIsAnIoError) {
     EXPECT_EQ(wait_for_fifo_line(fifo), "closed\n");
     // The program is still here: the broken pipe is a status, not a signal.
     EXPECT_EQ(ports.printer_send(1, 'b').bits, PrinterStatus::io_error);
+}
+
+TEST(PrinterPorts, CommandsAreWaitedForAtTheCloseAndWhatTheyLeftIsEnded) {
+    // Each command reads the printer's bytes; some leave processes behind, which write their
+    // numbers into "pids" first.
+    struct Case {
+        const char* name;
+        std::string command;
+        std::uint8_t status;
+        std::size_t processes = 0;
+    };
+    const Case cases[] = {
+        {.name = "printed", .command = "cat > out", .status = PrinterStatus::ready},
+        {.name = "a failure status",
+         .command = "cat > out; exit 3",
+         .status = PrinterStatus::io_error},
+        {.name = "ended by a signal",
+         .command = "cat > out; kill -TERM $$",
+         .status = PrinterStatus::io_error},
+        {.name = "still printing after the time-out",
+         .command = "echo $$ > pids; trap '' HUP; cat > out; while :; do sleep 1; done",
+         .status = PrinterStatus::timeout,
+         .processes = 1},
+        {.name = "a job left behind",
+         .command = "sleep 100 & echo $! > pids; cat > out",
+         .status = PrinterStatus::ready,
+         .processes = 1},
+        {.name = "one in its own session, ignoring the hang-up",
+         .command = "setsid sh -c 'trap \"\" HUP; echo $$ > pids; exec sleep 100' & cat > out",
+         .status = PrinterStatus::ready,
+         .processes = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        PortBindings bindings;
+        bindings.printers[1] = "|cd '" + dir.path().string() + "' && { " + c.command + "; }";
+        bindings.printer_timeout_ms = 300;
+        HostPorts ports(bindings);
+        EXPECT_EQ(send_all(ports, 2, "page"), PrinterStatus::ready);
+        const std::vector<pid_t> left = testing::wait_for_pids(dir, c.processes);
+        EXPECT_EQ(ports.printer_close(2).bits, c.status);
+        EXPECT_EQ(dir.read_file("out"), "page");
+        for (pid_t pid : left) {
+            EXPECT_TRUE(testing::process_gone(pid)) << "process " << pid << " outlived the close";
+        }
+        testing::kill_all(left);
+        // Closed again, or never used: nothing to tell.
+        EXPECT_EQ(ports.printer_close(2).bits, PrinterStatus::ready);
+        EXPECT_EQ(ports.printer_close(1).bits, PrinterStatus::ready);
+    }
+}
+
+TEST(PrinterPorts, TheCloseOfOnePortLeavesTheOtherPortsCommandsAndAnsweredFaultsAreNotRepeated) {
+    TemporaryDirectory dir;
+    const std::string fifo = (dir.path() / "closed").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PortBindings bindings;
+    bindings.printers[0] = "|cat > '" + (dir.path() / "one").string() + "'";
+    bindings.printers[1] = "|exec 0<&-; echo closed > '" + fifo + "'; exit 1";
+    bindings.printers[2] = "|cat > '" + (dir.path() / "three").string() + "'";
+    HostPorts ports(bindings);
+    EXPECT_EQ(send_all(ports, 1, "first"), PrinterStatus::ready);
+    ports.printer_send(2, 'a');
+    EXPECT_EQ(wait_for_fifo_line(fifo), "closed\n");
+    EXPECT_EQ(ports.printer_send(2, 'b').bits, PrinterStatus::io_error);
+    EXPECT_EQ(send_all(ports, 3, "third"), PrinterStatus::ready);
+    // The failed command's fault was answered at the byte; its close does not tell it again.
+    EXPECT_EQ(ports.printer_close(2).bits, PrinterStatus::ready);
+    EXPECT_EQ(ports.printer_close(1).bits, PrinterStatus::ready);
+    EXPECT_EQ(ports.printer_send(3, '!').bits, PrinterStatus::ready);
+    EXPECT_EQ(ports.printer_close(3).bits, PrinterStatus::ready);
+    EXPECT_EQ(dir.read_file("one"), "first");
+    EXPECT_EQ(dir.read_file("three"), "third!");
 }
 
 TEST(SerialPorts, FileBindingIsLineOutAndLineIn) {

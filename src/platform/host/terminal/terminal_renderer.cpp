@@ -71,7 +71,6 @@ void TerminalRenderer::start_over(CellGrid& grid, std::string& out) {
     set_attribute(plain_attribute, out);
     region_ = Region::unknown;
     set_region(Region::whole, out);
-    out += "\x1b[?7l";  // DECRST 7: no automatic wrap, so the last column never scrolls
     if (!started_) {
         // The host's screen goes up into the terminal's scrollback instead of being erased.
         move_to(rows, 1, out);
@@ -97,6 +96,9 @@ void TerminalRenderer::render(CellGrid& grid, std::string& out) {
     for (int row = 1; row <= visible_rows_; ++row) {
         draw_row(grid, row, out);
     }
+    // Between renders the terminal is in its own state but for the cursor: a link that drops
+    // now leaves no colour behind.
+    set_attribute(plain_attribute, out);
     place_cursor(grid, out);
 }
 
@@ -118,6 +120,8 @@ void TerminalRenderer::scroll_window(int count, std::string& out) {
         move_to(window_bottom, cursor_known_ ? cursor_column_ : 1, out);
         out.append(static_cast<std::size_t>(count), '\n');  // LF at the region's foot scrolls it
     }
+    // The region is put back at once: no session-wide scrolling region outlives the scroll.
+    set_region(Region::whole, out);
     auto first = shown_.begin();
     const auto row_cells = static_cast<std::ptrdiff_t>(width_);
     auto window_end = shown_.begin() + static_cast<std::ptrdiff_t>(window_bottom) * row_cells;
@@ -153,6 +157,10 @@ void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out)
                 return;
             }
         }
+        if (row == last_row() && column == last_column()) {
+            put_last_cell(grid, row, column, out);
+            continue;
+        }
         move_to(row, column, out);
         set_attribute(cell.attribute, out);
         put_glyph(cell, out);
@@ -163,6 +171,43 @@ void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out)
             cursor_known_ = false;
         }
     }
+}
+
+// The terminal's bottom-right cell, written without the terminal scrolling and with line
+// wrap left on: the glyph is written one column to the left, moved into the last column by
+// inserting a blank before it (ICH), and the cell to its left written again. A terminal
+// without ICH has its wrap switched off for that one write only.
+void TerminalRenderer::put_last_cell(const CellGrid& grid, int row, int column, std::string& out) {
+    const Cell& cell = grid.at(row, column);
+    if (features_.insert_cells && column > 1) {
+        const Cell& before = grid.at(row, column - 1);
+        move_to(row, column - 1, out);
+        set_attribute(cell.attribute, out);
+        put_glyph(cell, out);
+        out += "\b\x1b[@";  // BS onto the glyph, ICH: it moves into the last column
+        set_attribute(before.attribute, out);
+        put_glyph(before, out);
+        shown(row, column - 1) = before;
+        cursor_known_ = true;
+        cursor_row_ = row;
+        cursor_column_ = column;
+    } else {
+        move_to(row, column, out);
+        set_attribute(cell.attribute, out);
+        out += "\x1b[?7l";  // DECRST 7: no wrap for this write alone
+        put_glyph(cell, out);
+        out += "\x1b[?7h";  // DECSET 7: wrap back on
+        cursor_known_ = false;
+    }
+    shown(row, column) = cell;
+}
+
+int TerminalRenderer::last_row() const {
+    return terminal_rows_ > 0 ? terminal_rows_ : height_;
+}
+
+int TerminalRenderer::last_column() const {
+    return terminal_columns_ > 0 ? terminal_columns_ : width_;
 }
 
 void TerminalRenderer::place_cursor(const CellGrid& grid, std::string& out) {
@@ -336,7 +381,6 @@ void TerminalRenderer::finish(std::string& out) {
     int target = end_row();
     set_attribute(plain_attribute, out);
     set_region(Region::whole, out);
-    out += "\x1b[?7h";  // DECSET 7: automatic wrap back on
     if (visibility_ != Visibility::shown) {
         out += "\x1b[?25h";  // DECTCEM: show the cursor
         visibility_ = Visibility::shown;

@@ -9,6 +9,12 @@
 // A terminal smaller than the grid shows the grid's top-left part. The drawing stays on the
 // terminal's main screen. Attribute 07h (light grey on black, the shell's own) is drawn in the
 // terminal's default colours; every other attribute in the 16 PC colours.
+//
+// No mode is left changed between renders that a dropped link would leave on the user's
+// terminal: line wrap stays on (the bottom-right cell is written by inserting it into place),
+// the scrolling region is put back right after each scroll, and each render ends in the plain
+// attribute. Only the cursor's visibility follows the screen (a program shown on it may hide
+// the cursor, as it would on the terminal itself).
 #pragma once
 
 #include <string>
@@ -24,6 +30,7 @@ struct TerminalFeatures {
     bool scroll_up_many = true;  // SU (CSI n S); without it, line feeds at the region's foot
     bool colours = true;         // the eight ANSI colours
     bool bright_colours = true;  // SGR 90-97 for the bright foregrounds; else bold
+    bool insert_cells = true;    // ICH (CSI n @)
 };
 
 class TerminalRenderer {
@@ -44,7 +51,7 @@ class TerminalRenderer {
     void render(CellGrid& grid, std::string& out);
 
     // Appends the bytes that hand the terminal back: plain attribute, whole-screen scrolling,
-    // line wrap on, cursor visible, and the cursor at the start of the row below the last row
+    // cursor visible, and the cursor at the start of the row below the last row
     // that shows anything, so that the host's prompt continues under the last screen.
     void finish(std::string& out);
 
@@ -64,6 +71,9 @@ class TerminalRenderer {
     void set_attribute(std::uint8_t attribute, std::string& out);
     void set_region(Region region, std::string& out);
     void put_glyph(const Cell& cell, std::string& out);
+    void put_last_cell(const CellGrid& grid, int row, int column, std::string& out);
+    int last_row() const;
+    int last_column() const;
 
     Cell& shown(int row, int column) {
         return shown_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +

@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "platform/host/terminal/output_writes.hpp"
-#include "platform/host/terminal/terminfo_features.hpp"
+#include "platform/host/terminal/terminfo_entry.hpp"
 
 namespace ondrel::platform::terminal {
 
@@ -35,6 +35,7 @@ struct SignalState {
     volatile sig_atomic_t redraw = 0;
     volatile sig_atomic_t end_row = 1;
     volatile sig_atomic_t terminal_rows = 25;
+    volatile sig_atomic_t wrap_switched = 0;  // the renderer writes a cell with wrap off
     std::array<struct sigaction, highest_signal + 1> previous{};
     std::array<bool, highest_signal + 1> installed{};
     bool exit_handler_registered = false;
@@ -87,8 +88,13 @@ void emergency_restore() {
     char buffer[96];
     std::size_t length = 0;
     // CAN ends a sequence the interrupted output may have left half sent; then SGR 0, DECSTBM
-    // for the whole screen, DECSET 7 (line wrap) and DECTCEM (cursor shown).
-    append_text(buffer, length, "\x18\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[");
+    // for the whole screen, DECTCEM (cursor shown), and DECSET 7 (line wrap) where the
+    // renderer switches wrap off around a write.
+    append_text(buffer, length, "\x18\x1b[0m\x1b[r\x1b[?25h");
+    if (state.wrap_switched != 0) {
+        append_text(buffer, length, "\x1b[?7h");
+    }
+    append_text(buffer, length, "\x1b[");
     int rows = state.terminal_rows > 0 ? state.terminal_rows : 25;
     int row = state.end_row;
     append_decimal(buffer, length, row <= rows ? row : rows);
@@ -173,12 +179,16 @@ void install(int number, void (*handler)(int, siginfo_t*, void*), int extra_flag
 }  // namespace
 
 TerminalSession::TerminalSession(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), features_(terminfo_features(output_fd)) {
+    : TerminalSession(input_fd, output_fd, read_terminfo_entry(output_fd).features) {}
+
+TerminalSession::TerminalSession(int input_fd, int output_fd, TerminalFeatures features)
+    : input_fd_(input_fd), output_fd_(output_fd), features_(features) {
     if (::tcgetattr(input_fd, &state.saved) != 0) {
         return;
     }
     state.input_fd = input_fd;
     state.output_fd = output_fd;
+    state.wrap_switched = features_.insert_cells ? 0 : 1;
     termios raw = state.saved;
     raw.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);

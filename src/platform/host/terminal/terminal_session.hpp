@@ -4,7 +4,7 @@
 // Raw mode makes every key a key: no echo, no line editing, no signals from the keyboard, no
 // flow control, no CR/LF translation, so Ctrl+C, Ctrl+Z and Ctrl+S arrive as the bytes 3, 26
 // and 19 and Enter as 13. The terminal is put back (its own modes, then plain attribute,
-// whole-screen scrolling, line wrap and a visible cursor below the last screen):
+// whole-screen scrolling and a visible cursor below the last screen):
 //   - at the normal end and after a fatal error, by the front end's finish;
 //   - when the program is ended from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the terminal
 //     is put back and the signal then takes its ordinary course, ending the process. Nothing is
@@ -35,8 +35,10 @@ struct TerminalSize {
 
 class TerminalSession {
   public:
-    // Takes over the terminal: raw mode on input_fd, the signal handlers above.
+    // Takes over the terminal: raw mode on input_fd, the signal handlers above. Without
+    // features they are read from the terminfo entry of TERM.
     TerminalSession(int input_fd, int output_fd);
+    TerminalSession(int input_fd, int output_fd, TerminalFeatures features);
     // Puts the terminal's modes back and the signal handling as it was.
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;

@@ -1,13 +1,13 @@
 // The headless keyboard over a pipe, including the Enter forms split between two reads and
 // the end of input, and the transcript form of a row.
-#include "platform/host/terminal/headless_keyboard.hpp"
-#include "platform/host/terminal/transcript.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/host/terminal/headless_keyboard.hpp"
+#include "platform/host/terminal/transcript.hpp"
 
 namespace ondrel::platform::terminal {
 namespace {

@@ -131,6 +131,7 @@ void run_random_session(int terminal_rows, int terminal_columns, TerminalFeature
         render(renderer, grid, terminal);
         SCOPED_TRACE("step " + std::to_string(step));
         expect_shows(terminal, grid, features);
+
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
@@ -159,6 +160,10 @@ TEST(TerminalRenderer, TerminalShowsTheGridAfterEveryRender) {
          .features = {.scroll_region = false}},
         {.name = "eight colours", .rows = 25, .columns = 80, .features = {.bright_colours = false}},
         {.name = "monochrome", .rows = 25, .columns = 80, .features = {.colours = false}},
+        {.name = "no insert character",
+         .rows = 25,
+         .columns = 80,
+         .features = {.insert_cells = false}},
     };
     for (const Setup& setup : setups) {
         SCOPED_TRACE(setup.name);
@@ -259,11 +264,10 @@ TEST(TerminalRenderer, WindowScrollUsesTheScrollingRegion) {
         std::size_t most_bytes;
     };
     const Case cases[] = {
-        {.name = "first scroll sets the region", .scrolls = 1, .most_bytes = 110},
-        {.name = "the region is remembered", .scrolls = 1, .most_bytes = 100},
+        {.name = "one scroll", .scrolls = 1, .most_bytes = 110},
+        {.name = "one scroll again", .scrolls = 1, .most_bytes = 110},
         {.name = "several scrolls in one go", .scrolls = 5, .most_bytes = 5 * 95},
     };
-    int region_sets = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < c.scrolls; ++i) {
@@ -272,14 +276,49 @@ TEST(TerminalRenderer, WindowScrollUsesTheScrollingRegion) {
         }
         std::string out = render(renderer, grid, terminal);
         EXPECT_LE(out.size(), c.most_bytes) << "a repaint costs about 2,000 bytes";
-        for (auto at = out.find("\x1b[1;24r"); at != std::string::npos;
-             at = out.find("\x1b[1;24r", at + 1)) {
-            ++region_sets;
-        }
+        // The region is set for the scroll and the whole screen put back right after it.
+        const std::size_t set = out.find("\x1b[1;24r");
+        ASSERT_NE(set, std::string::npos) << out;
+        EXPECT_EQ(out.find("\x1b[1;24r", set + 1), std::string::npos) << out;
+        EXPECT_NE(out.find("\x1b[r", set), std::string::npos) << out;
         expect_shows(terminal, grid, {});
     }
-    EXPECT_EQ(region_sets, 1);
     EXPECT_EQ(terminal.row_text(25), "status row stays put");
+}
+
+TEST(TerminalRenderer, BottomRightCellIsWrittenWithLineWrapOn) {
+    struct Case {
+        const char* name;
+        TerminalFeatures features;
+    };
+    const Case cases[] = {
+        {.name = "insert character", .features = {}},
+        {.name = "no insert character", .features = {.insert_cells = false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellGrid grid(80, 25);
+        for (int row = 1; row <= 25; ++row) {
+            write_text(grid, row, 1, std::string(80, static_cast<char>('A' + row - 1)));
+        }
+        grid.at(25, 79) = Cell{'y', 0x1E};
+        grid.at(25, 80) = Cell{'z', 0x4F};
+        TerminalRenderer renderer(c.features);
+        renderer.set_terminal_size(25, 80);
+        VirtualTerminal terminal(25, 80);
+        std::string out = render(renderer, grid, terminal);
+        expect_shows(terminal, grid, c.features);
+        EXPECT_EQ(out.find("\x1b[?7l") == std::string::npos, c.features.insert_cells) << out;
+        // Changed again alone, it is still written in place.
+        grid.at(25, 80) = Cell{'!', 0x07};
+        render(renderer, grid, terminal);
+        expect_shows(terminal, grid, c.features);
+        // The terminal wraps as before: a text written across the end of row 1 goes on in
+        // row 2, in the terminal's own colours.
+        terminal.feed("\x1b[1;79Hxyz");
+        EXPECT_EQ(terminal.glyph(2, 1), U'z');
+        EXPECT_EQ(terminal.pen(2, 1), VirtualTerminal::Pen{});
+    }
 }
 
 TEST(TerminalRenderer, ResizeRepaintsTheVisiblePart) {

@@ -1,7 +1,7 @@
-// The built-in devices through the channel operations: the printer's column and width rule and
+// The channel kinds through the channel operations: the printer's column and width rule and
 // its three errors, NULL:, SCRN:, CONS:, KYBD:, the serial ports, and the operating system's
 // own character devices reached by their reserved names.
-#include "runtime/builtin_devices.hpp"
+#include "runtime/channel_kinds.hpp"
 
 #include <gtest/gtest.h>
 

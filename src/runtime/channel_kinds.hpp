@@ -1,0 +1,52 @@
+// The channel kinds: a disk file, a character device of the operating system, and the eleven
+// built-in devices "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:"-"LPT3:", "COM1:"-"COM4:". A
+// name whose first five characters, upper-cased, are one of these opens the device instead of
+// a file. The table holds one entry per kind with every operation the channel layer asks of
+// it: fetching input, writing a text, writing a line end, the end-of-data test and the length.
+//
+// A disk file is read through its 128-byte buffer, positioned explicitly before each block; a
+// character device is read a byte at a time. A short write is error 61 on a disk file and 57 on
+// a device. Printer ports keep a column and a width (0 and 80) for the whole run: a byte of 0x20
+// or more advances the column, and reaching the width sends CR LF; a text item that would pass
+// the width but fits in it starts on a new line. The port's status is read after every byte:
+// out of paper is error 27, an I/O error 57, a time-out 24.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "runtime/channels.hpp"
+
+namespace ondrel::runtime {
+
+struct ChannelKindEntry {
+    std::string_view device_name;  // empty for the operating system's kinds
+    bool opens_for_read = false;
+    bool opens_for_write = false;
+    // A CR LF read is one line end (its LF skipped, also across a buffer edge).
+    bool cr_lf_is_one_line_end = false;
+    // Refills a used-up read buffer: afterwards record.valid bytes stand from index 0 (none
+    // when the data has ended).
+    void (*fill_buffer)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
+    void (*write_text)(Channels&, ChannelRecord&, const Text&, const CallSite&) = nullptr;
+    void (*write_line_end)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
+    // -1 at the end of the data, 0 otherwise.
+    int (*at_end)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
+    std::int32_t (*length)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
+};
+
+const ChannelKindEntry& channel_kind_entry(ChannelKind kind);
+
+// The built-in device whose name the prepared (upper-cased) name starts with.
+std::optional<ChannelKind> builtin_device_named(const Text& prepared_name);
+bool is_builtin_device(ChannelKind kind);
+
+// The end of the run: each printer port closed, what prints on it finished; a fault raises its
+// error as after a byte (a printer command that failed is an I/O error, 57).
+void close_printer_ports(Channels& channels, const CallSite& where);
+
+// Refills the read buffer when every byte in it has been taken.
+void channel_fill_if_used_up(Channels& channels, ChannelRecord& record, const CallSite& where);
+
+}  // namespace ondrel::runtime
