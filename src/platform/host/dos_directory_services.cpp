@@ -121,11 +121,12 @@ DosStatus HostDosFileSystem::remove(const std::string& path) {
     if (DosStatus checked = names_one_entry(where); !checked) {
         return checked.error();
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::remove);
-    if (!listing) {
-        return listing.error();
+    DosResult<const DirectoryEntry*> looked_up =
+        state_->entry_of(where, where.last.name, DosFunction::remove);
+    if (!looked_up) {
+        return looked_up.error();
     }
-    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    const DirectoryEntry* entry = *looked_up;
     if (entry == nullptr) {
         return DosError::file_not_found;
     }
@@ -206,12 +207,12 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
             return checked.error();
         }
     }
-    DosResult<const DirectoryListing*> from_listing =
-        state_->listing_of(*from, DosFunction::rename);
-    if (!from_listing) {
-        return from_listing.error();
+    DosResult<const DirectoryEntry*> from_looked_up =
+        state_->entry_of(*from, from->last.name, DosFunction::rename);
+    if (!from_looked_up) {
+        return from_looked_up.error();
     }
-    const DirectoryEntry* found = (*from_listing)->find(from->last.name);
+    const DirectoryEntry* found = *from_looked_up;
     if (found == nullptr) {
         return DosError::file_not_found;
     }
@@ -250,12 +251,12 @@ DosStatus HostDosFileSystem::change_directory(const std::string& path) {
         if (where.last.status != ComponentStatus::name || where.device) {
             return DosError::path_not_found;
         }
-        DosResult<const DirectoryListing*> listing =
-            state_->listing_of(where, DosFunction::change_directory);
-        if (!listing) {
-            return listing.error();
+        DosResult<const DirectoryEntry*> looked_up =
+            state_->entry_of(where, where.last.name, DosFunction::change_directory);
+        if (!looked_up) {
+            return looked_up.error();
         }
-        const DirectoryEntry* entry = (*listing)->find(where.last.name);
+        const DirectoryEntry* entry = *looked_up;
         if (entry == nullptr || (!entry->is_link && !entry->is_directory)) {
             return DosError::path_not_found;
         }

@@ -168,11 +168,12 @@ DosResult<Handle> HostDosFileSystem::open(const std::string& path, AccessMode mo
     if (where.device) {
         return open_device(*state_, *where.device, mode, drive_index(where));
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::open);
-    if (!listing) {
-        return listing.error();
+    DosResult<const DirectoryEntry*> looked_up =
+        state_->entry_of(where, where.last.name, DosFunction::open);
+    if (!looked_up) {
+        return looked_up.error();
     }
-    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    const DirectoryEntry* entry = *looked_up;
     if (entry == nullptr) {
         return DosError::file_not_found;
     }
@@ -291,11 +292,12 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
     if (attribute.has(DosAttribute::volume) || attribute.has(DosAttribute::directory)) {
         return DosError::access_denied;
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::create);
-    if (!listing) {
-        return listing.error();
+    DosResult<const DirectoryEntry*> looked_up =
+        state_->entry_of(where, where.last.name, DosFunction::create);
+    if (!looked_up) {
+        return looked_up.error();
     }
-    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    const DirectoryEntry* entry = *looked_up;
     const std::string host_name = dos_name_to_host(where.last.name);
     DosResult<UniqueFd> opened = entry != nullptr
                                      ? open_to_replace(*state_, where, *entry, attribute)

@@ -98,7 +98,8 @@ void emergency_restore() {
     int rows = state.terminal_rows > 0 ? state.terminal_rows : 25;
     int row = state.end_row;
     append_decimal(buffer, length, row <= rows ? row : rows);
-    append_text(buffer, length, row <= rows ? "H" : "H\r\n");  // CUP, and LF below the last row
+    // CUP, and ED 0 (a notice of a small terminal goes); LF below the last row.
+    append_text(buffer, length, row <= rows ? "H\x1b[J" : "H\r\n");
     write_all(state.output_fd, buffer, length);
     ::tcsetattr(state.input_fd, TCSANOW, &state.saved);
     errno = saved_errno;
