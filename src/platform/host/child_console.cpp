@@ -525,10 +525,24 @@ struct ChildConsole::State {
     };
 };
 
-ChildConsole::ChildConsole(CellGrid& grid) : state_(std::make_unique<State>(grid)) {
+ChildConsole::ChildConsole(CellGrid& grid) : grid_(grid) {}
+
+ChildConsole::~ChildConsole() {
+    if (state_) {
+        vterm_free(state_->terminal);
+    }
+}
+
+// The emulator is made at the child's first byte: a child that writes nothing (a launch of
+// «true») costs none, and the grid is not changed for it.
+ChildConsole::State& ChildConsole::started() {
+    if (state_) {
+        return *state_;
+    }
+    state_ = std::make_unique<State>(grid_);
     State& s = *state_;
-    s.visible_before = grid.cursor_visible();
-    s.terminal = vterm_new(grid.height(), grid.width());
+    s.visible_before = grid_.cursor_visible();
+    s.terminal = vterm_new(grid_.height(), grid_.width());
     vterm_set_utf8(s.terminal, 1);
     vterm_output_set_callback(s.terminal, State::on_answer, &s);
     s.screen = vterm_obtain_screen(s.terminal);
@@ -538,23 +552,27 @@ ChildConsole::ChildConsole(CellGrid& grid) : state_(std::make_unique<State>(grid
     vterm_screen_reset(s.screen, 1);
     s.seed();
     s.seeding = false;
-}
-
-ChildConsole::~ChildConsole() {
-    vterm_free(state_->terminal);
+    return s;
 }
 
 void ChildConsole::write(std::string_view bytes) {
-    state_->feed(bytes);
+    if (!bytes.empty()) {
+        started().feed(bytes);
+    }
 }
 
 std::string ChildConsole::take_answers() {
     std::string answers;
-    answers.swap(state_->answers);
+    if (state_) {
+        answers.swap(state_->answers);
+    }
     return answers;
 }
 
 void ChildConsole::finish() {
+    if (!state_) {
+        return;  // nothing was written: the grid's cursor stands where it stood
+    }
     State& s = *state_;
     if (s.alternate) {
         // A full-screen program that did not switch back: the shell's screen returns.
