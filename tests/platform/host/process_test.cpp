@@ -213,6 +213,37 @@ TEST(ProcessLauncher, ShellSurvivesSignalsMeantForTheChild) {
     EXPECT_EQ(interrupted.run("kill -INT $$; echo not interrupted"), "");
 }
 
+void on_signal(int) {}
+
+TEST(ProcessLauncher, TheProgramStartsWithEverySignalAtItsDefault) {
+    // The shell ignores some signals, handles others and blocks one; the program sees none of
+    // that (a handler would be reset by exec, an ignored or blocked signal would not).
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction handle = {};
+    handle.sa_handler = on_signal;
+    struct sigaction saved_usr1 = {};
+    struct sigaction saved_usr2 = {};
+    struct sigaction saved_rt = {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &saved_usr1), 0);
+    ASSERT_EQ(::sigaction(SIGUSR2, &handle, &saved_usr2), 0);
+    ASSERT_EQ(::sigaction(SIGRTMIN + 3, &ignore, &saved_rt), 0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGALRM);
+    sigset_t saved_mask;
+    ::sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
+    Launch launch;
+    const std::string screen =
+        launch.run("exec sed -n '/^Sig[BIC]/s/[[:space:]]/ /p' /proc/self/status");
+    ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    ::sigaction(SIGUSR1, &saved_usr1, nullptr);
+    ::sigaction(SIGUSR2, &saved_usr2, nullptr);
+    ::sigaction(SIGRTMIN + 3, &saved_rt, nullptr);
+    EXPECT_EQ(screen,
+              "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\nSigCgt: 0000000000000000");
+}
+
 TEST(ProcessLauncher, ChildEndedBySignalOrLeavingStrangeModes) {
     struct Case {
         const char* name;
