@@ -200,26 +200,35 @@ TEST(Terminal, AKilledProgramLeavesTheTerminalsModesAsTheyWere) {
     EXPECT_NE(attributes.find("\nKILLED\n"), std::string::npos) << attributes;
 }
 
-TEST(Terminal, SmallerTerminalShowsTheTopLeftAndAResizeRedraws) {
+TEST(Terminal, SmallTerminalShowsTheCursorsRowAndAResizeRedraws) {
     TemporaryDirectory drive;
-    TmuxSession session(binary(), drive.path().string());
+    TmuxSession session(binary(), drive.path().string(), 60, 20);
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.wait_for(">")) << session.screen();
-    session.resize(30, 8);
-    ASSERT_TRUE(session.wait_for("   \u263A Tavrimo Ondrel 1.00")) << session.screen();
-    session.type("display small");
-    session.press("Enter");
-    ASSERT_TRUE(session.wait_for("\nsmall")) << session.screen();
+    const auto notice_last = [](const std::vector<std::string>& rows) {
+        return rows.size() == 20 && rows[19].find("needs 80x25") != std::string::npos;
+    };
+    ASSERT_TRUE(session.wait_until(notice_last)) << session.screen();
+    EXPECT_EQ(session.rows()[1], "   \u263A Tavrimo Ondrel 1.00");
+    // The prompt goes below the terminal's rows: the view follows it.
+    for (int i = 1; i <= 10; ++i) {
+        session.type("display line " + std::to_string(i));
+        session.press("Enter");
+    }
+    session.type("display last");
+    ASSERT_TRUE(session.wait_until([&](const std::vector<std::string>& rows) {
+        return notice_last(rows) && rows[18].ends_with(">display last") &&
+               std::regex_match(rows[18], prompt_row);
+    })) << session.screen();
     std::vector<std::string> rows = session.rows();
-    EXPECT_EQ(rows.size(), 8U);
-    EXPECT_EQ(rows[1], "   \u263A Tavrimo Ondrel 1.00");
-    EXPECT_TRUE(
-        std::regex_match(rows[5], std::regex(R"(\d\d:\d\d:\d\d \d\d-\d\d-\d{4}>display sm)")))
-        << "the row is cut at the terminal's edge: " << rows[5];
+    EXPECT_EQ(rows[17], "line 10");
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "   \u263A Tavrimo Ondrel 1.00"), rows.end());
 
     session.resize(80, 25);
-    ASSERT_TRUE(session.wait_for(">display small\nsmall\n")) << session.screen();
-    EXPECT_EQ(session.rows().size(), 25U);
+    ASSERT_TRUE(session.wait_until([](const std::vector<std::string>& now) {
+        return now.size() == 25 && now[0] == "   By the Ondrel developers" &&
+               now[22] == "line 10" && now[23].ends_with(">display last") && now[24].empty();
+    })) << session.screen();
+    EXPECT_EQ(session.screen().find("80x25"), std::string::npos) << "the notice is gone";
 }
 
 }  // namespace

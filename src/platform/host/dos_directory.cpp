@@ -5,6 +5,7 @@
 
 #include "platform/dos_names.hpp"
 #include "platform/host/dos_name_assignment.hpp"
+#include "platform/host/dos_name_holder.hpp"
 #include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
@@ -13,6 +14,26 @@ namespace {
 
 // More directories than a session walks through; the least recently used goes first.
 constexpr std::size_t cached_directory_limit = 64;
+
+// A directory this large (in the host's bytes: some hundreds of entries on ext4) is not read
+// whole for one name whose holder a few looks at the host find; a smaller one is read and
+// kept, as the next name asked for is likely in it too.
+constexpr off_t spelled_lookup_bytes = 16 * 1024;
+
+// The entry that holds dos_name as its own name, when one look at the host finds it.
+bool find_by_spelling(int directory_fd, std::string_view dos_name, DirectoryEntry& entry) {
+    std::string host_name;
+    struct stat info {};
+    if (!find_own_name_holder(directory_fd, dos_name, host_name, info)) {
+        return false;
+    }
+    entry = DirectoryEntry{};
+    entry.host_name = std::move(host_name);
+    entry.dos_name = std::string(dos_name);
+    entry.is_link = S_ISLNK(info.st_mode);
+    entry.is_directory = S_ISDIR(info.st_mode);
+    return true;
+}
 
 }  // namespace
 
@@ -151,11 +172,42 @@ const DirectoryListing* DirectoryCache::listing(const std::string& key, int dire
         error_number = found.error_number;
         return nullptr;
     }
-    if (!S_ISDIR(found.info.st_mode)) {
+    return listing_now(key, directory_fd, found.info, describe, error_number);
+}
+
+const DirectoryEntry* DirectoryCache::find_entry(const std::string& key, int directory_fd,
+                                                 std::string_view dos_name, int& error_number) {
+    ObjectStat found = stat_descriptor(directory_fd);
+    if (!found.ok()) {
+        error_number = found.error_number;
+        return nullptr;
+    }
+    if (S_ISDIR(found.info.st_mode) && found.info.st_size >= spelled_lookup_bytes) {
+        auto it = listings_.find(key);
+        const bool fresh = it != listings_.end() && it->second.read_ &&
+                           it->second.identity_ == directory_identity(found.info);
+        if (!fresh && find_by_spelling(directory_fd, dos_name, spelled_)) {
+            if (it != listings_.end()) {
+                // Left stale, the listing is read again at its next use; its aliases stay.
+                it->second.read_ = false;
+            }
+            error_number = 0;
+            return &spelled_;
+        }
+    }
+    const DirectoryListing* listing =
+        listing_now(key, directory_fd, found.info, EntryDetail::none, error_number);
+    return listing == nullptr ? nullptr : listing->find(dos_name);
+}
+
+const DirectoryListing* DirectoryCache::listing_now(const std::string& key, int directory_fd,
+                                                    const struct stat& info, EntryDetail describe,
+                                                    int& error_number) {
+    if (!S_ISDIR(info.st_mode)) {
         error_number = ENOTDIR;
         return nullptr;
     }
-    const DirectoryIdentity identity = directory_identity(found.info);
+    const DirectoryIdentity identity = directory_identity(info);
     auto it = listings_.find(key);
     if (it == listings_.end()) {
         if (listings_.size() >= cached_directory_limit) {
@@ -176,7 +228,7 @@ const DirectoryListing* DirectoryCache::listing(const std::string& key, int dire
         // untouched memory; the vector still grows past a wrong one.
         std::size_t expected = std::min<std::size_t>(
             std::max<std::size_t>(listing.entries_.size(),
-                                  static_cast<std::size_t>(found.info.st_size) / 32),
+                                  static_cast<std::size_t>(info.st_size) / 32),
             std::size_t{1} << 16);
         read_directory(listing, directory_fd, expected, describe, error_number);
         if (error_number != 0) {
@@ -250,8 +302,8 @@ void DirectoryCache::remember_identity(const std::string& key, int directory_fd)
 
 void DirectoryCache::note_added(const std::string& key, int directory_fd, DirectoryEntry entry) {
     auto it = listings_.find(key);
-    if (it == listings_.end()) {
-        return;
+    if (it == listings_.end() || !it->second.read_) {
+        return;  // none, or one to be read again anyway
     }
     it->second.add(std::move(entry));
     remember_identity(key, directory_fd);
@@ -260,8 +312,8 @@ void DirectoryCache::note_added(const std::string& key, int directory_fd, Direct
 void DirectoryCache::note_removed(const std::string& key, int directory_fd,
                                   std::string_view dos_name) {
     auto it = listings_.find(key);
-    if (it == listings_.end()) {
-        return;
+    if (it == listings_.end() || !it->second.read_) {
+        return;  // none, or one to be read again anyway
     }
     it->second.remove(dos_name);
     remember_identity(key, directory_fd);

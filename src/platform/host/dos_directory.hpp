@@ -127,6 +127,13 @@ class DirectoryCache {
     const DirectoryListing* listing(const std::string& key, int directory_fd, int& error_number,
                                     EntryDetail describe = EntryDetail::none);
 
+    // The entry the listing of the directory gives dos_name, or null (error_number says why
+    // when the directory cannot be read). A large directory with no fresh listing is not read
+    // for a name whose holder a few looks at the host find (dos_name_holder.hpp). The entry
+    // found so holds until the next call.
+    const DirectoryEntry* find_entry(const std::string& key, int directory_fd,
+                                     std::string_view dos_name, int& error_number);
+
     // This layer changed the directory (open as directory_fd) itself: the listing is updated
     // in place, when cached.
     void note_added(const std::string& key, int directory_fd, DirectoryEntry entry);
@@ -140,6 +147,9 @@ class DirectoryCache {
     void leave_for_exit();
 
   private:
+    const DirectoryListing* listing_now(const std::string& key, int directory_fd,
+                                        const struct stat& info, EntryDetail describe,
+                                        int& error_number);
     void read_directory(DirectoryListing& listing, int directory_fd, std::size_t expected_entries,
                         EntryDetail describe, int& error_number);
     void remember_identity(const std::string& key, int directory_fd);
@@ -147,6 +157,7 @@ class DirectoryCache {
     StoredAttributeReader stored_reader_;
     std::unordered_map<std::string, DirectoryListing> listings_;
     std::uint64_t clock_ = 0;
+    DirectoryEntry spelled_;  // the entry find_entry found by its exact spelling
 };
 
 }  // namespace ondrel::platform

@@ -121,11 +121,12 @@ DosStatus HostDosFileSystem::remove(const std::string& path) {
     if (DosStatus checked = names_one_entry(where); !checked) {
         return checked.error();
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::remove);
-    if (!listing) {
-        return listing.error();
+    DosResult<const DirectoryEntry*> looked_up =
+        state_->entry_of(where, where.last.name, DosFunction::remove);
+    if (!looked_up) {
+        return looked_up.error();
     }
-    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    const DirectoryEntry* entry = *looked_up;
     if (entry == nullptr) {
         return DosError::file_not_found;
     }
@@ -153,15 +154,27 @@ DosStatus HostDosFileSystem::remove(const std::string& path) {
 
 namespace {
 
-// A directory may take a new name within its parent, but not move, nor be one that holds a
-// drive's current directory.
-DosStatus may_rename_directory(const FileSystemState& state, const ResolvedPath& from,
-                               const ResolvedPath& to, const std::string& dos_name) {
+// Whether an entry may take the new name: DOS never replaces an existing entry, and makes no
+// entry with a blank in front. A read-only file keeps its name, as it is kept from being
+// deleted. A directory may take a new name within its parent, but not move, nor be one that
+// holds a drive's current directory.
+DosStatus may_rename(FileSystemState& state, const ResolvedPath& from, const ResolvedPath& to,
+                     const DirectoryEntry& source, const EntryNow& now) {
+    DosResult<const DirectoryListing*> to_listing = state.listing_of(to, DosFunction::rename);
+    if (!to_listing) {
+        return to_listing.error();
+    }
+    if ((*to_listing)->find(to.last.name) != nullptr || to.last.leading_blank) {
+        return DosError::access_denied;
+    }
+    if (!S_ISDIR(now.info.st_mode)) {
+        return change_refusal((now.info.st_mode & S_IWUSR) != 0, now.stored, DosFunction::rename);
+    }
     if (to.directories != from.directories) {
         return DosError::access_denied;
     }
     std::vector<std::string> renamed = from.directories;
-    renamed.push_back(dos_name);
+    renamed.push_back(source.dos_name);
     for (const auto& [letter, drive] : state.drives) {
         if (&drive == from.drive && starts_with(drive.current, renamed)) {
             return DosError::remove_current_directory;
@@ -194,12 +207,12 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
             return checked.error();
         }
     }
-    DosResult<const DirectoryListing*> from_listing =
-        state_->listing_of(*from, DosFunction::rename);
-    if (!from_listing) {
-        return from_listing.error();
+    DosResult<const DirectoryEntry*> from_looked_up =
+        state_->entry_of(*from, from->last.name, DosFunction::rename);
+    if (!from_looked_up) {
+        return from_looked_up.error();
     }
-    const DirectoryEntry* found = (*from_listing)->find(from->last.name);
+    const DirectoryEntry* found = *from_looked_up;
     if (found == nullptr) {
         return DosError::file_not_found;
     }
@@ -208,28 +221,10 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
     if (!now) {
         return now.error();
     }
-    DosResult<const DirectoryListing*> to_listing = state_->listing_of(*to, DosFunction::rename);
-    if (!to_listing) {
-        return to_listing.error();
-    }
-    // DOS never replaces an existing entry; and no entry is made with a blank in front.
-    if ((*to_listing)->find(to->last.name) != nullptr || to->last.leading_blank) {
-        return DosError::access_denied;
+    if (DosStatus allowed = may_rename(*state_, *from, *to, source, *now); !allowed) {
+        return allowed.error();
     }
     const bool is_directory = S_ISDIR(now->info.st_mode);
-    if (!is_directory) {
-        // A read-only file keeps its name, as it is kept from being deleted.
-        DosError refusal =
-            change_refusal((now->info.st_mode & S_IWUSR) != 0, now->stored, DosFunction::rename);
-        if (refusal != DosError::none) {
-            return refusal;
-        }
-    } else {
-        if (DosStatus allowed = may_rename_directory(*state_, *from, *to, source.dos_name);
-            !allowed) {
-            return allowed.error();
-        }
-    }
     const std::string new_host_name = dos_name_to_host(to->last.name);
     // A link moves as it is: where it leads from its new place is found when it is used.
     const int error_number =
@@ -256,12 +251,12 @@ DosStatus HostDosFileSystem::change_directory(const std::string& path) {
         if (where.last.status != ComponentStatus::name || where.device) {
             return DosError::path_not_found;
         }
-        DosResult<const DirectoryListing*> listing =
-            state_->listing_of(where, DosFunction::change_directory);
-        if (!listing) {
-            return listing.error();
+        DosResult<const DirectoryEntry*> looked_up =
+            state_->entry_of(where, where.last.name, DosFunction::change_directory);
+        if (!looked_up) {
+            return looked_up.error();
         }
-        const DirectoryEntry* entry = (*listing)->find(where.last.name);
+        const DirectoryEntry* entry = *looked_up;
         if (entry == nullptr || (!entry->is_link && !entry->is_directory)) {
             return DosError::path_not_found;
         }

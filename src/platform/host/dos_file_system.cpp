@@ -168,11 +168,12 @@ DosResult<Handle> HostDosFileSystem::open(const std::string& path, AccessMode mo
     if (where.device) {
         return open_device(*state_, *where.device, mode, drive_index(where));
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::open);
-    if (!listing) {
-        return listing.error();
+    DosResult<const DirectoryEntry*> looked_up =
+        state_->entry_of(where, where.last.name, DosFunction::open);
+    if (!looked_up) {
+        return looked_up.error();
     }
-    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    const DirectoryEntry* entry = *looked_up;
     if (entry == nullptr) {
         return DosError::file_not_found;
     }
@@ -245,6 +246,36 @@ void give_attributes(int fd, const struct stat& info, DosAttribute attribute) {
     static_cast<void>(store_created_attribute(fd, attribute.raw()));
 }
 
+// An existing file opened to be emptied by a create, when it may be. An entry DOS cannot see
+// (a link leading outside the drive) is never written through.
+DosResult<UniqueFd> open_to_replace(const detail::FileSystemState& state, const ResolvedPath& where,
+                                    const DirectoryEntry& entry, DosAttribute attribute) {
+    DosResult<FoundFile> found = find_file(where, entry, DosFunction::create);
+    if (!found) {
+        return found.error() == DosError::file_not_found ? DosError::access_denied : found.error();
+    }
+    if (DosStatus allowed = may_replace(
+            state, *found, attribute.raw() & (DosAttribute::hidden | DosAttribute::system));
+        !allowed) {
+        return allowed.error();
+    }
+    return open_found(where, *found, O_RDWR | O_TRUNC, DosFunction::create);
+}
+
+// A new file made under its DOS name, never through a host entry DOS cannot see.
+DosResult<UniqueFd> make_new_file(const ResolvedPath& where, const std::string& host_name) {
+    if (where.last.leading_blank) {
+        return DosError::access_denied;  // no entry is made with a blank in front
+    }
+    HostOpen made = where.drive->root.open(join_relative(where.directory.relative, host_name),
+                                           O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    if (!made.ok()) {
+        DosError error = dos_error_from_host({made.error_number, DosFunction::create, true});
+        return error == DosError::file_not_found ? DosError::path_not_found : error;
+    }
+    return std::move(made.fd);
+}
+
 }  // namespace
 
 DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribute attribute) {
@@ -261,44 +292,20 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
     if (attribute.has(DosAttribute::volume) || attribute.has(DosAttribute::directory)) {
         return DosError::access_denied;
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::create);
-    if (!listing) {
-        return listing.error();
+    DosResult<const DirectoryEntry*> looked_up =
+        state_->entry_of(where, where.last.name, DosFunction::create);
+    if (!looked_up) {
+        return looked_up.error();
     }
-    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    const DirectoryEntry* entry = *looked_up;
     const std::string host_name = dos_name_to_host(where.last.name);
-    UniqueFd fd;
-    if (entry != nullptr) {
-        // An entry DOS cannot see (a link leading outside the drive) is never written through.
-        DosResult<FoundFile> found = find_file(where, *entry, DosFunction::create);
-        if (!found) {
-            return found.error() == DosError::file_not_found ? DosError::access_denied
-                                                             : found.error();
-        }
-        if (DosStatus allowed = may_replace(
-                *state_, *found, attribute.raw() & (DosAttribute::hidden | DosAttribute::system));
-            !allowed) {
-            return allowed.error();
-        }
-        DosResult<UniqueFd> opened =
-            open_found(where, *found, O_RDWR | O_TRUNC, DosFunction::create);
-        if (!opened) {
-            return opened.error();
-        }
-        fd = std::move(*opened);
-    } else {
-        if (where.last.leading_blank) {
-            return DosError::access_denied;  // no entry is made with a blank in front
-        }
-        // A new file is made under its DOS name, never through a host entry DOS cannot see.
-        HostOpen made = where.drive->root.open(join_relative(where.directory.relative, host_name),
-                                               O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-        if (!made.ok()) {
-            DosError error = dos_error_from_host({made.error_number, DosFunction::create, true});
-            return error == DosError::file_not_found ? DosError::path_not_found : error;
-        }
-        fd = std::move(made.fd);
+    DosResult<UniqueFd> opened = entry != nullptr
+                                     ? open_to_replace(*state_, where, *entry, attribute)
+                                     : make_new_file(where, host_name);
+    if (!opened) {
+        return opened.error();
     }
+    UniqueFd fd = std::move(*opened);
     ObjectStat info = stat_descriptor(fd.get());
     give_attributes(fd.get(), info.info, attribute);
     if (entry == nullptr) {

@@ -81,6 +81,10 @@ struct FileSystemState {
     // The listing of a resolved path's directory.
     DosResult<const DirectoryListing*> listing_of(const ResolvedPath& path, DosFunction function,
                                                   EntryDetail describe = EntryDetail::none);
+    // The entry of a resolved path's directory that has the DOS name, or null; the listing
+    // is read only where one look at the host cannot answer (DirectoryCache::find_entry).
+    DosResult<const DirectoryEntry*> entry_of(const ResolvedPath& path, const std::string& dos_name,
+                                              DosFunction function);
     // A drive's DOS directory, opened beneath its root now.
     DosResult<OpenDirectory> open_directory(Drive& drive,
                                             const std::vector<std::string>& directories,

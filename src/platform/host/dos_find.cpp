@@ -125,6 +125,30 @@ std::vector<FindEntry> describe_matches(const StoredAttributeReader& reader,
     return described;
 }
 
+// A search for one name without wildcards: the entry of that name alone, found as a lookup
+// finds it (a large directory is not read for a name an entry spells exactly).
+DosResult<FindEntry> find_one_name(FileSystemState& file_system, const ResolvedPath& where,
+                                   std::uint8_t attribute_mask, EntryDetail detail,
+                                   FindState& state) {
+    DosResult<const DirectoryEntry*> entry =
+        file_system.entry_of(where, where.last.name, DosFunction::find_first);
+    if (!entry) {
+        return entry.error();
+    }
+    std::vector<const DirectoryEntry*> candidates;
+    if (*entry != nullptr &&
+        (!(*entry)->is_directory || (attribute_mask & DosAttribute::directory) != 0)) {
+        candidates.push_back(*entry);
+    }
+    state.matches = describe_matches(file_system.cache.stored_attributes(), where, candidates,
+                                     attribute_mask, detail, EntryDetail::none);
+    if (state.matches.empty()) {
+        return DosError::no_more_files;
+    }
+    state.next = 1;
+    return state.matches.front();
+}
+
 // Find first, describing each match as far as detail says.
 DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::string& pattern,
                                    std::uint8_t attribute_mask, EntryDetail detail,
@@ -153,6 +177,9 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
     // A search that matches every name ("*.*") describes every entry: a directory read now
     // has them described on other threads while their DOS names are worked out.
     const std::string template_form = wildcard_template(where.last.name);
+    if (template_form.find('?') == std::string::npos) {
+        return find_one_name(file_system, where, attribute_mask, detail, state);
+    }
     const bool matches_all = template_form.find_first_not_of('?') == std::string::npos;
     DosResult<const DirectoryListing*> listing = file_system.listing_of(
         where, DosFunction::find_first, matches_all ? detail : EntryDetail::none);
@@ -217,11 +244,12 @@ DosResult<DosAttribute> HostDosFileSystem::get_attribute(const std::string& path
     if (where.device) {
         return DosAttribute(DosAttribute::device);
     }
-    DosResult<const DirectoryListing*> listing = state_->listing_of(where, DosFunction::attributes);
-    if (!listing) {
-        return listing.error();
+    DosResult<const DirectoryEntry*> looked_up =
+        state_->entry_of(where, where.last.name, DosFunction::attributes);
+    if (!looked_up) {
+        return looked_up.error();
     }
-    const DirectoryEntry* entry = (*listing)->find(where.last.name);
+    const DirectoryEntry* entry = *looked_up;
     FindEntry described;
     if (entry == nullptr ||
         !describe_entry(state_->cache.stored_attributes(), where, where.directory.fd.get(),

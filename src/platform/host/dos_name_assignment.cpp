@@ -116,6 +116,115 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices,
     }
 }
 
+// One naming of a freshly read directory, phase by phase.
+class NameAssignment {
+  public:
+    explicit NameAssignment(std::vector<DirectoryEntry>& entries)
+        : entries_(entries), claimed_(entries, entries.size()), basis_of_(entries.size(), 0) {}
+
+    // Host names that are exactly a DOS name's spelling take it; the others keep their alias
+    // basis, as valid DOS names in another case or as names that need a tail.
+    void take_own_spellings() {
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            const std::string& host_name = entries_[i].host_name;
+            AliasBasis basis = alias_basis(host_name);
+            if (!basis.needs_tail) {
+                std::string name = basis_name(basis);
+                // A name with no byte above 7Eh is its own host spelling.
+                const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+                    return static_cast<std::uint8_t>(c) < 0x7F;
+                });
+                if ((plain ? name == host_name : dos_name_to_host(name) == host_name) &&
+                    claim(i, std::move(name))) {
+                    continue;
+                }
+            }
+            basis_of_[i] = static_cast<std::uint32_t>(bases_.size());
+            (basis.needs_tail ? unnamed_ : other_case_).push_back(i);
+            bases_.push_back(std::move(basis));
+        }
+    }
+    // Valid DOS names in another case, in host-name order: of two case twins the first keeps
+    // the name, the second needs an alias.
+    void take_other_cases() {
+        sort_by_host_name(other_case_, entries_);
+        for (std::uint32_t i : other_case_) {
+            if (!claim(i, basis_name(bases_[basis_of_[i]]))) {
+                unnamed_.push_back(i);
+            }
+        }
+    }
+    // The aliases issued before, while no real name has taken them.
+    void take_issued_aliases(const std::unordered_map<std::string, std::string>& alias_of_host) {
+        if (alias_of_host.empty()) {
+            return;
+        }
+        std::erase_if(unnamed_, [&](std::uint32_t i) {
+            auto issued = alias_of_host.find(entries_[i].host_name);
+            return issued != alias_of_host.end() && claim(i, issued->second);
+        });
+    }
+    // New aliases in host-name order, never one promised to another host name. Names whose
+    // aliases begin alike share one counter, found by the alias with tail 1 (the base's first
+    // six characters and the extension). In host-name order such names mostly follow each
+    // other, so the counter of the name before serves while those agree.
+    std::vector<std::uint8_t> issue_new_aliases(
+        const std::unordered_map<std::string, std::string>& host_of_alias,
+        std::unordered_map<std::string, unsigned>& next_number) {
+        std::vector<std::uint8_t> new_alias(entries_.size(), 0);
+        sort_by_host_name(unnamed_, entries_);
+        const AliasBasis* counter_basis = nullptr;
+        unsigned* counter = nullptr;
+        for (std::uint32_t i : unnamed_) {
+            const AliasBasis& basis = bases_[basis_of_[i]];
+            if (counter == nullptr || basis.extension != counter_basis->extension ||
+                basis.base.compare(0, 6, counter_basis->base, 0, 6) != 0) {
+                counter = &next_number[alias_with_tail(basis, 1)];
+                counter_basis = &basis;
+            }
+            unsigned& number = *counter;
+            for (number = std::max(number, 1U); number < 10000000U; ++number) {
+                std::string alias = alias_with_tail(basis, number);
+                if (promised_elsewhere(host_of_alias, alias, entries_[i].host_name)) {
+                    continue;
+                }
+                if (claim(i, std::move(alias))) {
+                    new_alias[i] = 1;
+                    break;
+                }
+            }
+        }
+        return new_alias;
+    }
+
+  private:
+    bool claim(std::uint32_t i, std::string name) {
+        entries_[i].dos_name = std::move(name);
+        if (claimed_.insert(i)) {
+            return true;
+        }
+        entries_[i].dos_name.clear();
+        return false;
+    }
+    static bool promised_elsewhere(
+        const std::unordered_map<std::string, std::string>& host_of_alias, const std::string& alias,
+        const std::string& host_name) {
+        if (host_of_alias.empty()) {
+            return false;
+        }
+        auto owner = host_of_alias.find(alias);
+        return owner != host_of_alias.end() && owner->second != host_name;
+    }
+
+    std::vector<DirectoryEntry>& entries_;
+    ClaimedNames claimed_;
+    // The bases of the entries that did not take their own spelling.
+    std::vector<AliasBasis> bases_;
+    std::vector<std::uint32_t> basis_of_;
+    std::vector<std::uint32_t> other_case_;
+    std::vector<std::uint32_t> unnamed_;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> assign_dos_names(
@@ -123,81 +232,11 @@ std::vector<std::uint8_t> assign_dos_names(
     const std::unordered_map<std::string, std::string>& alias_of_host,
     const std::unordered_map<std::string, std::string>& host_of_alias,
     std::unordered_map<std::string, unsigned>& next_number) {
-    const std::size_t count = entries.size();
-    std::vector<std::uint8_t> new_alias(count, 0);
-    ClaimedNames claimed(entries, count);
-    auto claim = [&](std::uint32_t i, std::string name) {
-        entries[i].dos_name = std::move(name);
-        if (claimed.insert(i)) {
-            return true;
-        }
-        entries[i].dos_name.clear();
-        return false;
-    };
-    // The bases of the entries that did not take their own spelling.
-    std::vector<AliasBasis> bases;
-    std::vector<std::uint32_t> basis_of(count, 0);
-    std::vector<std::uint32_t> other_case;
-    std::vector<std::uint32_t> unnamed;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::string& host_name = entries[i].host_name;
-        AliasBasis basis = alias_basis(host_name);
-        if (!basis.needs_tail) {
-            std::string name = basis_name(basis);
-            // A name with no byte above 7Eh is its own host spelling.
-            const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-                return static_cast<std::uint8_t>(c) < 0x7F;
-            });
-            if ((plain ? name == host_name : dos_name_to_host(name) == host_name) &&
-                claim(i, std::move(name))) {
-                continue;
-            }
-        }
-        basis_of[i] = static_cast<std::uint32_t>(bases.size());
-        (basis.needs_tail ? unnamed : other_case).push_back(i);
-        bases.push_back(std::move(basis));
-    }
-    sort_by_host_name(other_case, entries);
-    for (std::uint32_t i : other_case) {
-        if (!claim(i, basis_name(bases[basis_of[i]]))) {
-            unnamed.push_back(i);
-        }
-    }
-    if (!alias_of_host.empty()) {
-        std::erase_if(unnamed, [&](std::uint32_t i) {
-            auto issued = alias_of_host.find(entries[i].host_name);
-            return issued != alias_of_host.end() && claim(i, issued->second);
-        });
-    }
-    sort_by_host_name(unnamed, entries);
-    // Names whose aliases begin alike share one counter, found by the alias with tail 1 (the
-    // base's first six characters and the extension). In host-name order such names mostly
-    // follow each other, so the counter of the name before serves while those agree.
-    const AliasBasis* counter_basis = nullptr;
-    unsigned* counter = nullptr;
-    for (std::uint32_t i : unnamed) {
-        const AliasBasis& basis = bases[basis_of[i]];
-        if (counter == nullptr || basis.extension != counter_basis->extension ||
-            basis.base.compare(0, 6, counter_basis->base, 0, 6) != 0) {
-            counter = &next_number[alias_with_tail(basis, 1)];
-            counter_basis = &basis;
-        }
-        unsigned& number = *counter;
-        for (number = std::max(number, 1U); number < 10000000U; ++number) {
-            std::string alias = alias_with_tail(basis, number);
-            if (!host_of_alias.empty()) {
-                auto owner = host_of_alias.find(alias);
-                if (owner != host_of_alias.end() && owner->second != entries[i].host_name) {
-                    continue;  // promised to another host name
-                }
-            }
-            if (claim(i, std::move(alias))) {
-                new_alias[i] = 1;
-                break;
-            }
-        }
-    }
-    return new_alias;
+    NameAssignment names(entries);
+    names.take_own_spellings();
+    names.take_other_cases();
+    names.take_issued_aliases(alias_of_host);
+    return names.issue_new_aliases(host_of_alias, next_number);
 }
 
 }  // namespace ondrel::platform

@@ -105,12 +105,11 @@ DosResult<OpenDirectory> FileSystemState::open_directory(
             return at;
         }
         int error_number = 0;
-        const DirectoryListing* listing =
-            cache.listing(cache_key(drive, at.relative), at.fd.get(), error_number);
-        if (listing == nullptr) {
+        const DirectoryEntry* entry = cache.find_entry(cache_key(drive, at.relative), at.fd.get(),
+                                                       directories[level], error_number);
+        if (error_number != 0) {
             return dos_error_from_host({error_number, function, false});
         }
-        const DirectoryEntry* entry = listing->find(directories[level]);
         if (entry == nullptr || (!entry->is_link && !entry->is_directory)) {
             return DosError::path_not_found;
         }
@@ -183,6 +182,18 @@ DosResult<const DirectoryListing*> FileSystemState::listing_of(const ResolvedPat
         return dos_error_from_host({error_number, function, false});
     }
     return listing;
+}
+
+DosResult<const DirectoryEntry*> FileSystemState::entry_of(const ResolvedPath& path,
+                                                           const std::string& dos_name,
+                                                           DosFunction function) {
+    int error_number = 0;
+    const DirectoryEntry* entry = cache.find_entry(cache_key(*path.drive, path.directory.relative),
+                                                   path.directory.fd.get(), dos_name, error_number);
+    if (error_number != 0) {
+        return dos_error_from_host({error_number, function, false});
+    }
+    return entry;
 }
 
 }  // namespace ondrel::platform::detail

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ondrel::platform {
@@ -132,40 +133,114 @@ HostOpen DriveRoot::open_by_kernel(std::string_view relative, int flags, mode_t 
     return opened(static_cast<int>(fd));
 }
 
-bool DriveRoot::below_root(std::string_view target, std::string& rest) const {
-    if (real_path_ == "/") {
+namespace {
+
+// The part of an absolute link target below the root; false when it lies outside.
+bool below_root(const std::string& root, std::string_view target, std::string& rest) {
+    if (root == "/") {
         rest = target.substr(1);
         return true;
     }
-    if (target.substr(0, real_path_.size()) != real_path_ ||
-        (target.size() > real_path_.size() && target[real_path_.size()] != '/')) {
+    if (target.substr(0, root.size()) != root ||
+        (target.size() > root.size() && target[root.size()] != '/')) {
         return false;
     }
-    rest = target.substr(real_path_.size());
+    rest = target.substr(root.size());
     return true;
 }
 
-namespace {
-
-// One walk from the root. The held directories are those entered, the root below them.
+// One walk from the root, component by component. The held directories are those entered,
+// the root below them; the pending components are popped from the back.
 class Walk {
   public:
-    Walk(int root_fd, int flags, mode_t mode) : root_fd_(root_fd), flags_(flags), mode_(mode) {}
+    Walk(int root_fd, const std::string& root_path, int flags, mode_t mode)
+        : root_fd_(root_fd), root_path_(root_path), flags_(flags), mode_(mode) {}
 
+    // The object at relative, or the failure (changed_meanwhile: to be walked again).
+    HostOpen run(std::string_view relative) {
+        push_components(relative, pending_);
+        if (pending_.empty()) {
+            return finish_here();
+        }
+        for (;;) {
+            const std::string name = std::move(pending_.back());
+            pending_.pop_back();
+            if (std::optional<HostOpen> result = take(name)) {
+                return std::move(*result);
+            }
+        }
+    }
+
+  private:
     int top() const { return held_.empty() ? root_fd_ : held_.back().get(); }
-    void enter(UniqueFd directory) { held_.push_back(std::move(directory)); }
+    bool creating() const { return (flags_ & O_CREAT) != 0; }
+
+    // One component; no value while the walk goes on.
+    std::optional<HostOpen> take(const std::string& name) {
+        const bool last = pending_.empty();
+        if (name == "." || name == "..") {
+            if (name == ".." && !leave()) {
+                return failed(ENOENT);  // nothing above the root exists for the drive
+            }
+            return last ? std::optional<HostOpen>(finish_here()) : std::nullopt;
+        }
+        UniqueFd step(::openat(top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!step.valid()) {
+            return last && errno == ENOENT && creating() ? create(name) : failed(errno);
+        }
+        ObjectStat found = stat_descriptor(step.get());
+        if (!found.ok()) {
+            return failed(found.error_number);
+        }
+        if (S_ISLNK(found.info.st_mode)) {
+            return follow_link(step.get(), last);
+        }
+        if (last) {
+            return finish(name, std::move(step), found.info);
+        }
+        if (!S_ISDIR(found.info.st_mode)) {
+            return failed(ENOTDIR);
+        }
+        held_.push_back(std::move(step));
+        return std::nullopt;
+    }
+
+    // A link's own target (read from its descriptor, so it is the link just looked at) takes
+    // its place in the path; an absolute one starts again from the root.
+    std::optional<HostOpen> follow_link(int link_fd, bool last) {
+        std::string target;
+        if (++links_ > most_links || !read_link_target(link_fd, target)) {
+            return failed(ENOENT);  // looping, or no target to read
+        }
+        if (target.front() == '/') {
+            std::string rest;
+            if (!below_root(root_path_, target, rest)) {
+                return failed(ENOENT);  // leads outside the drive
+            }
+            held_.clear();
+            target = rest;
+        }
+        if (last && creating()) {
+            return failed(EEXIST);  // nothing is made through a link
+        }
+        push_components(target, pending_);
+        if (pending_.empty()) {
+            return finish_here();  // the link names the root itself
+        }
+        return std::nullopt;
+    }
+
     bool leave() {
         if (held_.empty()) {
-            return false;  // ".." above the root
+            return false;
         }
         held_.pop_back();
         return true;
     }
-    void back_to_root() { held_.clear(); }
 
     // The last component, found and no link: the object opened as asked.
     HostOpen finish(const std::string& name, UniqueFd step, const struct stat& found) const {
-        if ((flags_ & O_CREAT) != 0) {
+        if (creating()) {
             return failed(EEXIST);
         }
         if ((flags_ & O_DIRECTORY) != 0 && !S_ISDIR(found.st_mode)) {
@@ -189,7 +264,7 @@ class Walk {
     }
     // The path ended at a directory already entered.
     HostOpen finish_here() const {
-        if ((flags_ & O_CREAT) != 0) {
+        if (creating()) {
             return failed(EEXIST);
         }
         return opened(::openat(top(), ".", flags_ | O_CLOEXEC));
@@ -199,88 +274,20 @@ class Walk {
             [&] { return ::openat(top(), name.c_str(), flags_ | O_NOFOLLOW | O_CLOEXEC, mode_); }));
     }
 
-  private:
     int root_fd_;
+    const std::string& root_path_;
     int flags_;
     mode_t mode_;
     std::vector<UniqueFd> held_;
+    std::vector<std::string> pending_;
+    int links_ = 0;
 };
 
 }  // namespace
 
 HostOpen DriveRoot::open_by_walk(std::string_view relative, int flags, mode_t mode) const {
     for (int attempt = 0; attempt < most_walks; ++attempt) {
-        Walk walk(fd_.get(), flags, mode);
-        std::vector<std::string> pending;
-        push_components(relative, pending);
-        int links = 0;
-        HostOpen result = failed(0);
-        bool done = pending.empty();
-        if (done) {
-            result = walk.finish_here();
-        }
-        while (!done) {
-            const std::string name = std::move(pending.back());
-            pending.pop_back();
-            const bool last = pending.empty();
-            if (name == "." || name == "..") {
-                if (name == ".." && !walk.leave()) {
-                    result = failed(ENOENT);  // nothing above the root exists for the drive
-                    break;
-                }
-                if (last) {
-                    result = walk.finish_here();
-                    break;
-                }
-                continue;
-            }
-            UniqueFd step(::openat(walk.top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            if (!step.valid()) {
-                result = last && errno == ENOENT && (flags & O_CREAT) != 0 ? walk.create(name)
-                                                                           : failed(errno);
-                break;
-            }
-            ObjectStat found = stat_descriptor(step.get());
-            if (!found.ok()) {
-                result = failed(found.error_number);
-                break;
-            }
-            if (S_ISLNK(found.info.st_mode)) {
-                std::string target;
-                std::string rest;
-                if (++links > most_links || !read_link_target(step.get(), target)) {
-                    result = failed(ENOENT);  // looping, or no target to read
-                    break;
-                }
-                if (target.front() == '/') {
-                    if (!below_root(target, rest)) {
-                        result = failed(ENOENT);  // leads outside the drive
-                        break;
-                    }
-                    walk.back_to_root();
-                    target = rest;
-                }
-                if (last && (flags & O_CREAT) != 0) {
-                    result = failed(EEXIST);
-                    break;
-                }
-                push_components(target, pending);
-                if (pending.empty()) {
-                    result = walk.finish_here();  // the link names the root itself
-                    break;
-                }
-                continue;
-            }
-            if (last) {
-                result = walk.finish(name, std::move(step), found.info);
-                break;
-            }
-            if (!S_ISDIR(found.info.st_mode)) {
-                result = failed(ENOTDIR);
-                break;
-            }
-            walk.enter(std::move(step));
-        }
+        HostOpen result = Walk(fd_.get(), real_path_, flags, mode).run(relative);
         if (result.error_number != changed_meanwhile) {
             return result;
         }

@@ -48,8 +48,6 @@ class DriveRoot {
   private:
     HostOpen open_by_kernel(std::string_view relative, int flags, mode_t mode) const;
     HostOpen open_by_walk(std::string_view relative, int flags, mode_t mode) const;
-    // The part of an absolute link target below the root; false when it lies outside.
-    bool below_root(std::string_view target, std::string& rest) const;
 
     UniqueFd fd_;
     std::string real_path_;

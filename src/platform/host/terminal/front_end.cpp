@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "platform/host/terminal/ending_signals.hpp"
 #include "platform/host/terminal/headless_keyboard.hpp"
 #include "platform/host/terminal/headless_video.hpp"
+#include "platform/host/terminal/output_writes.hpp"
 #include "platform/host/terminal/terminal_keyboard.hpp"
 #include "platform/host/terminal/terminal_session.hpp"
 #include "platform/host/terminal/terminal_video.hpp"
+#include "platform/host/terminal/terminfo_entry.hpp"
 
 namespace ondrel::platform::terminal {
 
@@ -15,13 +21,16 @@ namespace {
 
 constexpr int input_fd = 0;
 constexpr int output_fd = 1;
+constexpr int error_fd = 2;
+// A start refused before the run begins, as for a wrong command line.
+constexpr int refused_start_status = 2;
 
 class TerminalFrontEnd : public FrontEnd {
   public:
-    TerminalFrontEnd(int width, int height)
-        : session_(input_fd, output_fd),
+    TerminalFrontEnd(int width, int height, TerminfoEntry entry)
+        : session_(input_fd, output_fd, entry.features),
           video_(session_, width, height),
-          keyboard_(session_, video_) {}
+          keyboard_(session_, video_, std::move(entry.keys)) {}
     ~TerminalFrontEnd() override { finish(); }
 
     Video& video() override { return video_; }
@@ -65,7 +74,14 @@ class HeadlessFrontEnd : public FrontEnd {
 
 std::unique_ptr<FrontEnd> make_front_end(int width, int height) {
     if (::isatty(input_fd) == 1 && ::isatty(output_fd) == 1) {
-        return std::make_unique<TerminalFrontEnd>(width, height);
+        TerminfoEntry entry = read_terminfo_entry(output_fd);
+        if (std::string refusal = terminal_refusal(entry); !refusal.empty()) {
+            // Nothing has been sent to the terminal, and its modes are untouched.
+            refusal += '\n';
+            write_all(error_fd, refusal);
+            std::exit(refused_start_status);
+        }
+        return std::make_unique<TerminalFrontEnd>(width, height, std::move(entry));
     }
     return std::make_unique<HeadlessFrontEnd>(width, height);
 }

@@ -22,7 +22,9 @@ class FrontEnd {
     virtual void finish() = 0;
 };
 
-// Standard input and output (fd 0 and 1) decide which front end is built.
+// Standard input and output (fd 0 and 1) decide which front end is built. A terminal that
+// cannot take the screen (TERM=dumb, no cursor addressing) ends the program here with a
+// message on standard error and exit status 2, before anything is sent to it.
 std::unique_ptr<FrontEnd> make_front_end(int width, int height);
 
 }  // namespace ondrel::platform::terminal

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/host/terminal/bios_keys.hpp"
 #include "platform/host/terminal/key_decoder.hpp"
 
 namespace ondrel::platform::terminal {

@@ -4,92 +4,16 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "platform/code_page_437.hpp"
+#include "platform/host/terminal/bios_keys.hpp"
 
 namespace ondrel::platform::terminal {
 
 namespace {
 
 constexpr std::uint8_t escape = 0x1B;
-
-// The scan code of the key that types each printable ASCII character (20h-7Eh), shifted or not.
-constexpr std::array<std::uint8_t, 95> printable_scan = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
-};
-
-std::uint8_t letter_scan(std::uint8_t letter_number) {  // 1 = A ... 26 = Z
-    return printable_scan[static_cast<std::size_t>('A' + letter_number - 1 - 0x20)];
-}
-
-// The modifiers of xterm's parameter m = 1 + (Shift 1 + Alt 2 + Ctrl 4 + Meta 8). Meta counts
-// as Alt: the PC keyboard has no other.
-struct Modifiers {
-    bool shift = false;
-    bool alt = false;
-    bool ctrl = false;
-};
-
-Modifiers modifiers_from_parameter(int m) {
-    int bits = m >= 1 ? m - 1 : 0;
-    return {(bits & 1) != 0, (bits & 2) != 0 || (bits & 8) != 0, (bits & 4) != 0};
-}
-
-// A grey key of the cursor block. The BIOS looks at Alt first, then Ctrl; Shift does not
-// change these keys.
-struct GreyKey {
-    std::uint8_t plain;
-    std::uint8_t ctrl;
-    std::uint8_t alt;
-};
-
-constexpr GreyKey home{0x47, 0x77, 0x97};
-constexpr GreyKey up{0x48, 0x8D, 0x98};
-constexpr GreyKey page_up{0x49, 0x84, 0x99};
-constexpr GreyKey left{0x4B, 0x73, 0x9B};
-constexpr GreyKey centre{0x4C, 0x8F, 0x4C};  // keypad 5 with Num Lock off
-constexpr GreyKey right{0x4D, 0x74, 0x9D};
-constexpr GreyKey end{0x4F, 0x75, 0x9F};
-constexpr GreyKey down{0x50, 0x91, 0xA0};
-constexpr GreyKey page_down{0x51, 0x76, 0xA1};
-constexpr GreyKey insert{0x52, 0x92, 0xA2};
-constexpr GreyKey erase{0x53, 0x93, 0xA3};
-
-Key grey_key(const GreyKey& key, Modifiers modifiers) {
-    if (modifiers.alt) {
-        return {0, key.alt};
-    }
-    return {0, modifiers.ctrl ? key.ctrl : key.plain};
-}
-
-// Function key n (1-12): code 0 and the scan code of its modifier column.
-Key function_key(int n, Modifiers modifiers) {
-    if (n >= 11) {
-        auto offset = static_cast<std::uint8_t>(n - 11);
-        std::uint8_t base = modifiers.alt     ? 0x8B
-                            : modifiers.ctrl  ? 0x89
-                            : modifiers.shift ? 0x87
-                                              : 0x85;
-        return {0, static_cast<std::uint8_t>(base + offset)};
-    }
-    auto offset = static_cast<std::uint8_t>(n - 1);
-    std::uint8_t base = modifiers.alt     ? 0x68
-                        : modifiers.ctrl  ? 0x5E
-                        : modifiers.shift ? 0x54
-                                          : 0x3B;
-    return {0, static_cast<std::uint8_t>(base + offset)};
-}
 
 DecodeStep complete(Key key, std::size_t length) {
     return {DecodeStatus::key, key, length};
@@ -101,71 +25,73 @@ DecodeStep dropped(std::size_t length) {
 
 constexpr DecodeStep need_more{DecodeStatus::need_more, {}, 0};
 
-// The key of a final byte shared by the CSI and SS3 forms (cursor keys, Home, End, F1-F4).
+// The key of a final byte shared by the CSI and SS3 forms (cursor keys, Home, End, F1-F4),
+// and the forms only some terminals send: the Linux console's keypad 5 (CSI G), the ANSI and
+// SCO consoles' Insert (CSI L).
+struct FinalKey {
+    char final_byte;
+    const GreyKey* grey;  // a grey key, or
+    int function;         // function key number
+};
+constexpr std::array<FinalKey, 13> final_keys = {{
+    {'A', &grey::up, 0},
+    {'B', &grey::down, 0},
+    {'C', &grey::right, 0},
+    {'D', &grey::left, 0},
+    {'E', &grey::centre, 0},
+    {'G', &grey::centre, 0},
+    {'H', &grey::home, 0},
+    {'F', &grey::end, 0},
+    {'L', &grey::insert, 0},
+    {'P', nullptr, 1},
+    {'Q', nullptr, 2},
+    {'R', nullptr, 3},
+    {'S', nullptr, 4},
+}};
+
 std::optional<Key> cursor_final_key(std::uint8_t final_byte, Modifiers modifiers) {
-    switch (final_byte) {
-        case 'A':
-            return grey_key(up, modifiers);
-        case 'B':
-            return grey_key(down, modifiers);
-        case 'C':
-            return grey_key(right, modifiers);
-        case 'D':
-            return grey_key(left, modifiers);
-        case 'E':
-            return grey_key(centre, modifiers);
-        case 'H':
-            return grey_key(home, modifiers);
-        case 'F':
-            return grey_key(end, modifiers);
-        case 'P':
-            return function_key(1, modifiers);
-        case 'Q':
-            return function_key(2, modifiers);
-        case 'R':
-            return function_key(3, modifiers);
-        case 'S':
-            return function_key(4, modifiers);
-        default:
-            return std::nullopt;
+    for (const FinalKey& entry : final_keys) {
+        if (static_cast<std::uint8_t>(entry.final_byte) == final_byte) {
+            return entry.grey != nullptr ? grey_key(*entry.grey, modifiers)
+                                         : function_key(entry.function, modifiers);
+        }
     }
+    return std::nullopt;
 }
 
-// The "CSI n ~" keys (VT220, xterm, rxvt, tmux, the Linux console).
+// The "CSI n ~" keys (VT220, xterm, rxvt, tmux, the Linux console). The VT220's F13-F20 are
+// what the Linux console and rxvt send for Shift+F3 to Shift+F10 (their F11 and F12 being
+// Shift+F1 and Shift+F2).
+struct TildeKey {
+    int number;
+    const GreyKey* grey;  // a grey key, or
+    int function;         // function key number
+    bool shifted = false;
+};
+constexpr std::array<TildeKey, 28> tilde_keys = {{
+    {1, &grey::home, 0},     {7, &grey::home, 0},      {2, &grey::insert, 0},
+    {3, &grey::erase, 0},    {4, &grey::end, 0},       {8, &grey::end, 0},
+    {5, &grey::page_up, 0},  {6, &grey::page_down, 0}, {11, nullptr, 1},
+    {12, nullptr, 2},        {13, nullptr, 3},         {14, nullptr, 4},
+    {15, nullptr, 5},        {17, nullptr, 6},         {18, nullptr, 7},
+    {19, nullptr, 8},        {20, nullptr, 9},         {21, nullptr, 10},
+    {23, nullptr, 11},       {24, nullptr, 12},        {25, nullptr, 3, true},
+    {26, nullptr, 4, true},  {28, nullptr, 5, true},   {29, nullptr, 6, true},
+    {31, nullptr, 7, true},  {32, nullptr, 8, true},   {33, nullptr, 9, true},
+    {34, nullptr, 10, true},
+}};
+
 std::optional<Key> tilde_key(int number, Modifiers modifiers) {
-    switch (number) {
-        case 1:
-        case 7:
-            return grey_key(home, modifiers);
-        case 2:
-            return grey_key(insert, modifiers);
-        case 3:
-            return grey_key(erase, modifiers);
-        case 4:
-        case 8:
-            return grey_key(end, modifiers);
-        case 5:
-            return grey_key(page_up, modifiers);
-        case 6:
-            return grey_key(page_down, modifiers);
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            return function_key(number - 10, modifiers);
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            return function_key(number - 11, modifiers);
-        case 23:
-        case 24:
-            return function_key(number - 12, modifiers);
-        default:
-            return std::nullopt;
+    for (const TildeKey& entry : tilde_keys) {
+        if (entry.number == number) {
+            if (entry.grey != nullptr) {
+                return grey_key(*entry.grey, modifiers);
+            }
+            modifiers.shift = modifiers.shift || entry.shifted;
+            return function_key(entry.function, modifiers);
+        }
     }
+    return std::nullopt;
 }
 
 // The keypad in application mode (SS3 p-y and the operators): keys with a character.
@@ -176,26 +102,22 @@ std::optional<Key> keypad_key(std::uint8_t final_byte) {
         auto digit = static_cast<std::uint8_t>(final_byte - 'p');
         return Key{static_cast<std::uint8_t>('0' + digit), digit_scan[digit]};
     }
-    switch (final_byte) {
-        case 'M':
-            return Key{0x0D, 0x1C};
-        case 'j':
-            return Key{'*', 0x37};
-        case 'k':
-            return Key{'+', 0x4E};
-        case 'l':
-            return Key{',', 0x33};
-        case 'm':
-            return Key{'-', 0x4A};
-        case 'n':
-            return Key{'.', 0x53};
-        case 'o':
-            return Key{'/', 0x35};
-        case 'X':
-            return Key{'=', 0x0D};
-        default:
-            return std::nullopt;
+    static constexpr std::array<std::pair<char, Key>, 8> operators = {{
+        {'M', {0x0D, 0x1C}},
+        {'j', {'*', 0x37}},
+        {'k', {'+', 0x4E}},
+        {'l', {',', 0x33}},
+        {'m', {'-', 0x4A}},
+        {'n', {'.', 0x53}},
+        {'o', {'/', 0x35}},
+        {'X', {'=', 0x0D}},
+    }};
+    for (const auto& [final_char, key] : operators) {
+        if (static_cast<std::uint8_t>(final_char) == final_byte) {
+            return key;
+        }
     }
+    return std::nullopt;
 }
 
 // Longest sequence we wait for; anything longer is no key of ours and is dropped.
@@ -349,35 +271,6 @@ DecodeStep decode_ss3(std::string_view bytes, bool settled) {
     return key ? complete(*key, i + 1) : dropped(i + 1);
 }
 
-// ESC followed by one key: that key with Alt held, as the BIOS gives it.
-std::optional<Key> alt_key(std::uint8_t byte) {
-    if (byte >= 0x20 && byte < 0x7F) {
-        std::uint8_t scan = printable_scan[byte - 0x20];
-        if (byte == ' ') {
-            return Key{' ', scan};
-        }
-        if (scan >= 0x02 && scan <= 0x0D) {
-            return Key{0, static_cast<std::uint8_t>(scan + 0x76)};  // the top row: 78h-83h
-        }
-        return Key{0, scan};
-    }
-    switch (byte) {
-        case 0x7F:
-        case 0x08:
-            return Key{0, 0x0E};  // Alt+Backspace
-        case 0x09:
-            return Key{0, 0xA5};  // Alt+Tab
-        case 0x0D:
-            return Key{0, 0x1C};  // Alt+Enter
-        default:
-            break;
-    }
-    if (byte >= 1 && byte <= 26) {
-        return Key{0, letter_scan(byte)};  // Ctrl+Alt+letter: the BIOS takes Alt first
-    }
-    return std::nullopt;
-}
-
 DecodeStep decode_escape(std::string_view bytes, bool settled) {
     if (bytes.size() == 1) {
         return settled ? complete({escape, 0x01}, 1) : need_more;
@@ -415,44 +308,47 @@ DecodeStep decode_text(std::string_view bytes, bool settled) {
     return dropped(step.length);
 }
 
-}  // namespace
+// The longest sequence of the table that begins bytes; and whether bytes could still become
+// a longer one of its sequences.
+struct TableMatch {
+    const KeySequence* sequence = nullptr;
+    bool longer_possible = false;
+};
 
-Key key_for_byte(std::uint8_t byte) {
-    switch (byte) {
-        case 0x00:
-            return {0x00, 0x03};  // Ctrl+@ (Ctrl+2)
-        case 0x08:
-        case 0x7F:
-            return {0x08, 0x0E};  // Backspace; terminals send DEL for it
-        case 0x09:
-            return {0x09, 0x0F};
-        case 0x0D:
-            return {0x0D, 0x1C};
-        case 0x1B:
-            return {0x1B, 0x01};
-        case 0x1C:
-            return {0x1C, 0x2B};  // Ctrl+backslash
-        case 0x1D:
-            return {0x1D, 0x1B};  // Ctrl+]
-        case 0x1E:
-            return {0x1E, 0x07};  // Ctrl+^
-        case 0x1F:
-            return {0x1F, 0x0C};  // Ctrl+_
-        default:
-            break;
+TableMatch match_table(std::string_view bytes, KeyTable table) {
+    TableMatch match;
+    for (const KeySequence& entry : table) {
+        const std::string_view known(entry.bytes);
+        if (known.empty()) {
+            continue;
+        }
+        if (bytes.starts_with(known)) {
+            if (match.sequence == nullptr || known.size() > match.sequence->bytes.size()) {
+                match.sequence = &entry;
+            }
+        } else if (known.size() > bytes.size() && known.starts_with(bytes)) {
+            match.longer_possible = true;
+        }
     }
-    if (byte < 0x1B) {
-        return {byte, letter_scan(byte)};
-    }
-    if (byte < 0x7F) {
-        return {byte, printable_scan[byte - 0x20]};
-    }
-    return {0, 0};
+    return match;
 }
 
-DecodeStep decode_key(std::string_view bytes, bool settled) {
+}  // namespace
+
+DecodeStep decode_key(std::string_view bytes, bool settled, KeyTable table) {
     if (bytes.empty()) {
         return need_more;
+    }
+    // The user's terminal's own sequences come first: where they differ from the common forms
+    // below, they are what its keys send.
+    if (!table.empty()) {
+        TableMatch match = match_table(bytes, table);
+        if (match.longer_possible && !settled) {
+            return need_more;
+        }
+        if (match.sequence != nullptr) {
+            return complete(match.sequence->key, match.sequence->bytes.size());
+        }
     }
     auto first = static_cast<std::uint8_t>(bytes[0]);
     if (first == escape) {

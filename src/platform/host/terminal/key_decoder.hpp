@@ -8,12 +8,18 @@
 // a key as Alt; control bytes as their Ctrl+letter keys; UTF-8 text mapped to code page 437.
 // Keys that have no character (cursor and function keys) have code 0 and their BIOS scan code.
 //
+// A terminal whose terminfo entry names other sequences for its keys (the Linux console's
+// keypad 5, the ANSI console's Insert, the function keys of the BSD and Sun consoles, ...)
+// gives them as a table, read once at start; its sequences come before the common forms.
+//
 // A lone ESC cannot be told from the start of a sequence by the bytes alone: the caller waits a
 // short while for more bytes and then asks again with `settled`, and the ESC is the Esc key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/keyboard.hpp"
@@ -33,14 +39,16 @@ struct DecodeStep {
     std::size_t length = 0;
 };
 
+// A sequence the user's terminal sends for a key, and that key.
+struct KeySequence {
+    std::string bytes;
+    Key key;
+};
+using KeyTable = std::span<const KeySequence>;
+
 // Decodes the first key of bytes. With `settled` no more bytes are coming soon (the wait after
 // an incomplete sequence ran out, or the input ended): the bytes are then taken as the keys
 // they begin with, and need_more is never answered for non-empty bytes.
-DecodeStep decode_key(std::string_view bytes, bool settled = false);
-
-// The key of a single byte as the keyboard gives it: printable ASCII with its key's scan code,
-// control bytes as Ctrl+letter, DEL and BS as Backspace, CR as Enter, TAB as Tab, ESC as Esc.
-// Bytes 80h-FFh have no key of their own (code 0, scan 0).
-Key key_for_byte(std::uint8_t byte);
+DecodeStep decode_key(std::string_view bytes, bool settled = false, KeyTable table = {});
 
 }  // namespace ondrel::platform::terminal

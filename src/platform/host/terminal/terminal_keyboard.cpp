@@ -4,19 +4,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/host/terminal/key_decoder.hpp"
 #include "platform/video.hpp"
 
 namespace ondrel::platform::terminal {
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession& session, Video& video)
-    : session_(session), video_(video) {}
+TerminalKeyboard::TerminalKeyboard(TerminalSession& session, Video& video,
+                                   std::vector<KeySequence> keys)
+    : session_(session), video_(video), key_table_(std::move(keys)) {}
 
 void TerminalKeyboard::decode(bool settled) {
     std::size_t used = 0;
     while (used < pending_.size()) {
-        DecodeStep step = decode_key(std::string_view(pending_).substr(used), settled);
+        DecodeStep step = decode_key(std::string_view(pending_).substr(used), settled, key_table_);
         if (step.status == DecodeStatus::need_more) {
             break;
         }

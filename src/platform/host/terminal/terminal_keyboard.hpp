@@ -8,7 +8,9 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "platform/host/terminal/key_decoder.hpp"
 #include "platform/host/terminal/terminal_session.hpp"
 #include "platform/keyboard.hpp"
 
@@ -22,7 +24,8 @@ class TerminalKeyboard : public Keyboard {
   public:
     static constexpr int escape_wait_ms = 50;
 
-    TerminalKeyboard(TerminalSession& session, Video& video);
+    // keys: the sequences the user's terminal sends for its keys beyond the common ones.
+    TerminalKeyboard(TerminalSession& session, Video& video, std::vector<KeySequence> keys = {});
 
     bool key_available() override;
     std::optional<Key> read_key() override;
@@ -36,6 +39,7 @@ class TerminalKeyboard : public Keyboard {
 
     TerminalSession& session_;
     Video& video_;
+    std::vector<KeySequence> key_table_;
     std::deque<Key> keys_;
     std::string pending_;
     std::chrono::steady_clock::time_point pending_since_{};

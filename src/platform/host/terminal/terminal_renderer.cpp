@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint8_t plain_attribute = 0x07;
 constexpr Cell blank_cell{0x20, plain_attribute};
+constexpr std::uint8_t notice_attribute = 0x70;  // black on light grey
 
 // A cell that shows as an empty cell in the terminal's default colours.
 bool looks_blank(const Cell& cell) {
@@ -62,10 +63,10 @@ void TerminalRenderer::invalidate() {
 void TerminalRenderer::start_over(CellGrid& grid, std::string& out) {
     width_ = grid.width();
     height_ = grid.height();
-    int rows = terminal_rows_ > 0 ? terminal_rows_ : height_;
-    int columns = terminal_columns_ > 0 ? terminal_columns_ : width_;
-    visible_rows_ = std::min(height_, rows);
-    visible_columns_ = std::min(width_, columns);
+    int rows = last_row();
+    visible_rows_ = view_.rows;
+    visible_columns_ = view_.columns;
+    notice_drawn_ = false;
     shown_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), blank_cell);
     attribute_known_ = false;
     set_attribute(plain_attribute, out);
@@ -87,7 +88,14 @@ void TerminalRenderer::start_over(CellGrid& grid, std::string& out) {
 }
 
 void TerminalRenderer::render(CellGrid& grid, std::string& out) {
-    if (!valid_ || grid.width() != width_ || grid.height() != height_) {
+    const bool same_screen = grid.width() == width_ && grid.height() == height_;
+    // A terminal smaller than the screen shows the part that holds the cursor; when that part
+    // moves, the terminal is drawn again.
+    Viewport view = follow_cursor(same_screen ? view_ : Viewport{}, grid.cursor(), grid.height(),
+                                  grid.width(), terminal_rows_ > 0 ? terminal_rows_ : grid.height(),
+                                  terminal_columns_ > 0 ? terminal_columns_ : grid.width());
+    if (!valid_ || !same_screen || view != view_) {
+        view_ = view;
         start_over(grid, out);
     }
     if (int scrolls = grid.take_window_scrolls(); scrolls > 0) {
@@ -95,6 +103,9 @@ void TerminalRenderer::render(CellGrid& grid, std::string& out) {
     }
     for (int row = 1; row <= visible_rows_; ++row) {
         draw_row(grid, row, out);
+    }
+    if (view_.notice && !notice_drawn_) {
+        draw_notice(out);
     }
     // Between renders the terminal is in its own state but for the cursor: a link that drops
     // now leaves no colour behind.
@@ -106,8 +117,8 @@ void TerminalRenderer::scroll_window(int count, std::string& out) {
     int window_bottom = height_ - 1;
     // The region is only used when the whole window is on the terminal; when the window is
     // replaced entirely, or the terminal cannot, the rows are repainted instead.
-    if (!features_.scroll_region || visible_rows_ < height_ || window_bottom < 2 ||
-        count >= window_bottom) {
+    if (!features_.scroll_region || view_.top != 1 || visible_rows_ < window_bottom ||
+        window_bottom < 2 || count >= window_bottom) {
         return;
     }
     // The rows scrolled in take the current background on most terminals: make it the default.
@@ -132,12 +143,12 @@ void TerminalRenderer::scroll_window(int count, std::string& out) {
 void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out) {
     // From blank_from on, the row in the grid shows nothing: erasing it is one sequence.
     int blank_from = visible_columns_ + 1;
-    while (blank_from > 1 && looks_blank(grid.at(row, blank_from - 1))) {
+    while (blank_from > 1 && looks_blank(view_cell(grid, row, blank_from - 1))) {
         --blank_from;
     }
     bool erase_checked = false;
     for (int column = 1; column <= visible_columns_; ++column) {
-        const Cell& cell = grid.at(row, column);
+        const Cell& cell = view_cell(grid, row, column);
         if (cell == shown(row, column)) {
             continue;
         }
@@ -145,14 +156,14 @@ void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out)
             erase_checked = true;
             int differing = 0;
             for (int c = column; c <= visible_columns_; ++c) {
-                differing += grid.at(row, c) == shown(row, c) ? 0 : 1;
+                differing += view_cell(grid, row, c) == shown(row, c) ? 0 : 1;
             }
             if (differing > 3) {
                 move_to(row, column, out);
                 set_attribute(plain_attribute, out);
                 out += "\x1b[K";  // EL 0: erase to the end of the line
                 for (int c = column; c <= visible_columns_; ++c) {
-                    shown(row, c) = grid.at(row, c);
+                    shown(row, c) = view_cell(grid, row, c);
                 }
                 return;
             }
@@ -178,9 +189,9 @@ void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out)
 // inserting a blank before it (ICH), and the cell to its left written again. A terminal
 // without ICH has its wrap switched off for that one write only.
 void TerminalRenderer::put_last_cell(const CellGrid& grid, int row, int column, std::string& out) {
-    const Cell& cell = grid.at(row, column);
+    const Cell& cell = view_cell(grid, row, column);
     if (features_.insert_cells && column > 1) {
-        const Cell& before = grid.at(row, column - 1);
+        const Cell& before = view_cell(grid, row, column - 1);
         move_to(row, column - 1, out);
         set_attribute(cell.attribute, out);
         put_glyph(cell, out);
@@ -202,6 +213,22 @@ void TerminalRenderer::put_last_cell(const CellGrid& grid, int row, int column, 
     shown(row, column) = cell;
 }
 
+// The notice of the size needed, in the terminal's last row: short of its last column, so that
+// it never makes the terminal scroll.
+void TerminalRenderer::draw_notice(std::string& out) {
+    const std::string text =
+        size_notice(height_, width_, last_row(), last_column(), last_column() - 1);
+    move_to(last_row(), 1, out);
+    set_attribute(notice_attribute, out);
+    out += text;
+    cursor_column_ += static_cast<int>(text.size());
+    notice_drawn_ = true;
+}
+
+const Cell& TerminalRenderer::view_cell(const CellGrid& grid, int row, int column) const {
+    return grid.at(view_.top + row - 1, view_.left + column - 1);
+}
+
 int TerminalRenderer::last_row() const {
     return terminal_rows_ > 0 ? terminal_rows_ : height_;
 }
@@ -212,9 +239,10 @@ int TerminalRenderer::last_column() const {
 
 void TerminalRenderer::place_cursor(const CellGrid& grid, std::string& out) {
     Position position = grid.cursor();
-    int row = std::clamp(position.row, 1, height_);
-    int column = std::clamp(position.column, 1, width_);
-    if (grid.cursor_visible() && row <= visible_rows_ && column <= visible_columns_) {
+    int row = std::clamp(position.row, 1, height_) - view_.top + 1;
+    int column = std::clamp(position.column, 1, width_) - view_.left + 1;
+    if (grid.cursor_visible() && row >= 1 && row <= visible_rows_ && column >= 1 &&
+        column <= visible_columns_) {
         move_to(row, column, out);
         if (visibility_ != Visibility::shown) {
             out += "\x1b[?25h";  // DECTCEM: show the cursor
@@ -388,6 +416,9 @@ void TerminalRenderer::finish(std::string& out) {
     int rows = terminal_rows_ > 0 ? terminal_rows_ : height_;
     if (target <= rows) {
         move_to(target, 1, out);
+        if (view_.notice) {
+            out += "\x1b[J";  // ED 0: the notice goes
+        }
     } else {
         move_to(rows, 1, out);
         out += "\r\n";  // a new row below the last one

@@ -5,8 +5,10 @@
 // with the terminal's own scrolling region; everything else is a plain repaint of the cells
 // that differ. It works on bytes only: the caller writes them to the terminal.
 //
-// Coordinates are the grid's, 1-based; the screen is drawn at the terminal's top-left corner.
-// A terminal smaller than the grid shows the grid's top-left part. The drawing stays on the
+// Coordinates are 1-based; the screen is drawn at the terminal's top-left corner. A terminal
+// smaller than the grid shows the part of it that holds the cursor (see viewport.hpp), with a
+// notice of the size needed in its last row; the renderer's own coordinates (the copy of
+// what the terminal shows, its cursor) are the terminal's. The drawing stays on the
 // terminal's main screen. Attribute 07h (light grey on black, the shell's own) is drawn in the
 // terminal's default colours; every other attribute in the 16 PC colours.
 //
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal/viewport.hpp"
 #include "platform/video.hpp"
 
 namespace ondrel::platform::terminal {
@@ -59,6 +62,9 @@ class TerminalRenderer {
     // last row mean "below it, after one line feed".
     int end_row() const;
 
+    // The part of the screen the terminal shows (all of it when the terminal is large enough).
+    const Viewport& viewport() const { return view_; }
+
   private:
     enum class Region : unsigned char { unknown, whole, window };
     enum class Visibility : unsigned char { unknown, shown, hidden };
@@ -72,6 +78,8 @@ class TerminalRenderer {
     void set_region(Region region, std::string& out);
     void put_glyph(const Cell& cell, std::string& out);
     void put_last_cell(const CellGrid& grid, int row, int column, std::string& out);
+    void draw_notice(std::string& out);
+    const Cell& view_cell(const CellGrid& grid, int row, int column) const;
     int last_row() const;
     int last_column() const;
 
@@ -87,8 +95,10 @@ class TerminalRenderer {
     bool valid_ = false;    // shown_ is what the terminal shows
     int width_ = 0;
     int height_ = 0;
+    Viewport view_;
     int visible_rows_ = 0;
     int visible_columns_ = 0;
+    bool notice_drawn_ = false;
     std::vector<Cell> shown_;
     bool cursor_known_ = false;
     int cursor_row_ = 1;

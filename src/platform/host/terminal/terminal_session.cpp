@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "platform/host/terminal/output_writes.hpp"
-#include "platform/host/terminal/terminfo_features.hpp"
+#include "platform/host/terminal/terminfo_entry.hpp"
 
 namespace ondrel::platform::terminal {
 
@@ -98,7 +98,8 @@ void emergency_restore() {
     int rows = state.terminal_rows > 0 ? state.terminal_rows : 25;
     int row = state.end_row;
     append_decimal(buffer, length, row <= rows ? row : rows);
-    append_text(buffer, length, row <= rows ? "H" : "H\r\n");  // CUP, and LF below the last row
+    // CUP, and ED 0 (a notice of a small terminal goes); LF below the last row.
+    append_text(buffer, length, row <= rows ? "H\x1b[J" : "H\r\n");
     write_all(state.output_fd, buffer, length);
     ::tcsetattr(state.input_fd, TCSANOW, &state.saved);
     errno = saved_errno;
@@ -179,7 +180,10 @@ void install(int number, void (*handler)(int, siginfo_t*, void*), int extra_flag
 }  // namespace
 
 TerminalSession::TerminalSession(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), features_(terminfo_features(output_fd)) {
+    : TerminalSession(input_fd, output_fd, read_terminfo_entry(output_fd).features) {}
+
+TerminalSession::TerminalSession(int input_fd, int output_fd, TerminalFeatures features)
+    : input_fd_(input_fd), output_fd_(output_fd), features_(features) {
     if (::tcgetattr(input_fd, &state.saved) != 0) {
         return;
     }

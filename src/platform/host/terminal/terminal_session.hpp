@@ -35,8 +35,10 @@ struct TerminalSize {
 
 class TerminalSession {
   public:
-    // Takes over the terminal: raw mode on input_fd, the signal handlers above.
+    // Takes over the terminal: raw mode on input_fd, the signal handlers above. Without
+    // features they are read from the terminfo entry of TERM.
     TerminalSession(int input_fd, int output_fd);
+    TerminalSession(int input_fd, int output_fd, TerminalFeatures features);
     // Puts the terminal's modes back and the signal handling as it was.
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;

@@ -92,6 +92,8 @@ const std::vector<Case> sequence_cases = {
     {.name = "ctrl+alt+left is alt", .bytes = "\x1b[1;7D", .keys = {{0, 0x9B}}},
     {.name = "meta counts as alt", .bytes = "\x1b[1;9D", .keys = {{0, 0x9B}}},
     {.name = "keypad 5", .bytes = "\x1b[E", .keys = {{0, 0x4C}}},
+    {.name = "keypad 5 linux console", .bytes = "\x1b[G", .keys = {{0, 0x4C}}},
+    {.name = "insert ansi console", .bytes = "\x1b[L", .keys = {{0, 0x52}}},
     // Home and End in all their forms.
     {.name = "home", .bytes = "\x1b[H", .keys = {{0, 0x47}}},
     {.name = "end", .bytes = "\x1b[F", .keys = {{0, 0x4F}}},
@@ -138,6 +140,13 @@ const std::vector<Case> sequence_cases = {
     {.name = "alt+f10", .bytes = "\x1b[21;3~", .keys = {{0, 0x71}}},
     {.name = "shift+f11", .bytes = "\x1b[23;2~", .keys = {{0, 0x87}}},
     {.name = "ctrl+f12", .bytes = "\x1b[24;5~", .keys = {{0, 0x8A}}},
+    // The VT220's F13-F20: Shift+F3 to Shift+F10 on the Linux console and in rxvt.
+    {.name = "vt220 f13 is shift+f3", .bytes = "\x1b[25~", .keys = {{0, 0x56}}},
+    {.name = "vt220 f16 is shift+f6", .bytes = "\x1b[29~", .keys = {{0, 0x59}}},
+    {.name = "vt220 f20 is shift+f10", .bytes = "\x1b[34~", .keys = {{0, 0x5D}}},
+    {.name = "rxvt ctrl+f13 is ctrl+f3", .bytes = "\x1b[25^", .keys = {{0, 0x60}}},
+    {.name = "rxvt shift+f11", .bytes = "\x1b[23$", .keys = {{0, 0x87}}},
+    {.name = "vt220 f14 no number between", .bytes = "\x1b[27~", .keys = {}},
     {.name = "alt+f12", .bytes = "\x1b[24;3~", .keys = {{0, 0x8C}}},
     {.name = "shift+tab", .bytes = "\x1b[Z", .keys = {{0, 0x0F}}},
     // The keypad in application mode has characters.
@@ -330,6 +339,54 @@ TEST(KeyDecoder, UnsettledPrefixesWaitForMoreBytes) {
         EXPECT_NE(decode_key(prefix, true).status, DecodeStatus::need_more);
     }
     EXPECT_EQ(decode_key("", true).status, DecodeStatus::need_more);
+}
+
+TEST(KeyDecoder, TheTerminalsOwnSequencesComeFirst) {
+    // As a BSD console and a VT52 send them: sequences that mean other keys elsewhere.
+    const std::vector<KeySequence> table = {
+        {.bytes = "\x1b[G", .key = {0, 0x51}},  // Page Down, not keypad 5
+        {.bytes = "\x1b[M", .key = {0, 0x3B}},  // F1
+        {.bytes = "\x1b"
+                  "A",
+         .key = {0, 0x48}},                     // Up, not Alt+A
+        {.bytes = "\x1b?r", .key = {0, 0x4C}},  // keypad 5
+        {.bytes = "\x7f", .key = {0, 0x53}},    // Delete, not Backspace
+        {.bytes = "\x1b[9", .key = {0, 0x53}},  // no final byte of its own
+    };
+    struct TableCase {
+        const char* name;
+        std::string bytes;
+        bool settled;
+        DecodeStatus status;
+        Key key;
+        std::size_t length;
+    };
+    const TableCase cases[] = {
+        {"a table sequence", "\x1b[Gx", false, DecodeStatus::key, {0, 0x51}, 3},
+        {"another", "\x1b[M", false, DecodeStatus::key, {0, 0x3B}, 3},
+        {"two bytes",
+         "\x1b"
+         "Ab",
+         false,
+         DecodeStatus::key,
+         {0, 0x48},
+         2},
+        {"a single byte", "\x7f", false, DecodeStatus::key, {0, 0x53}, 1},
+        {"a sequence the grammar would wait on", "\x1b[9", false, DecodeStatus::key, {0, 0x53}, 3},
+        {"the start of one waits", "\x1b?", false, DecodeStatus::need_more, {}, 0},
+        {"settled, it is what it begins with", "\x1b?", true, DecodeStatus::key, {0, 0x35}, 2},
+        {"the common forms go on", "\x1b[A", false, DecodeStatus::key, {0, 0x48}, 3},
+        {"as do other bytes", "\x08", false, DecodeStatus::key, {0x08, 0x0E}, 1},
+    };
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeStep step = decode_key(c.bytes, c.settled, table);
+        EXPECT_EQ(step.status, c.status);
+        EXPECT_EQ(step.length, c.length);
+        if (c.status == DecodeStatus::key) {
+            EXPECT_EQ(describe({step.key}), describe({c.key}));
+        }
+    }
 }
 
 TEST(KeyDecoder, EveryByteStringIsConsumed) {

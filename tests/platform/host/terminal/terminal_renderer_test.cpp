@@ -43,13 +43,23 @@ VirtualTerminal::Pen expected_pen(std::uint8_t attribute, const TerminalFeatures
     return pen;
 }
 
-// The terminal shows the top-left part of the grid that fits, and nothing beside or below it.
+// The terminal shows the part of the grid the renderer's view holds, and nothing beside or
+// below it; a terminal smaller than the grid has the notice in its last row and the cursor in
+// the view.
 void expect_shows(const VirtualTerminal& terminal, const CellGrid& grid,
-                  const TerminalFeatures& features) {
+                  const TerminalFeatures& features, const Viewport& view) {
     for (int row = 1; row <= terminal.rows(); ++row) {
+        if (view.notice && row == terminal.rows()) {
+            ASSERT_NE(terminal.row_text(row).find(std::to_string(grid.width()) + "x" +
+                                                  std::to_string(grid.height())),
+                      std::string::npos)
+                << terminal.row_text(row);
+            continue;
+        }
         for (int column = 1; column <= terminal.columns(); ++column) {
-            bool inside = row <= grid.height() && column <= grid.width();
-            Cell cell = inside ? grid.at(row, column) : Cell{0x20, 0x07};
+            bool inside = row <= view.rows && column <= view.columns;
+            Cell cell =
+                inside ? grid.at(view.top + row - 1, view.left + column - 1) : Cell{0x20, 0x07};
             char32_t want = cp437_to_unicode(cell.code);
             ASSERT_EQ(static_cast<std::uint32_t>(terminal.glyph(row, column)),
                       static_cast<std::uint32_t>(want))
@@ -59,13 +69,22 @@ void expect_shows(const VirtualTerminal& terminal, const CellGrid& grid,
         }
     }
     Position cursor = grid.cursor();
-    bool cursor_shown = grid.cursor_visible() && cursor.row <= terminal.rows() &&
-                        cursor.column <= terminal.columns();
-    ASSERT_EQ(terminal.cursor_visible(), cursor_shown);
-    if (cursor_shown) {
-        ASSERT_EQ(terminal.cursor(), cursor);
+    Position on_terminal{cursor.row - view.top + 1, cursor.column - view.left + 1};
+    ASSERT_TRUE(on_terminal.row >= 1 && on_terminal.row <= view.rows && on_terminal.column >= 1 &&
+                on_terminal.column <= view.columns)
+        << "the cursor is out of view";
+    ASSERT_EQ(terminal.cursor_visible(), grid.cursor_visible());
+    if (grid.cursor_visible()) {
+        ASSERT_EQ(terminal.cursor(), on_terminal);
     }
     ASSERT_EQ(terminal.unrecognised(), 0);
+}
+
+void expect_shows(const VirtualTerminal& terminal, const CellGrid& grid,
+                  const TerminalFeatures& features) {
+    expect_shows(terminal, grid, features,
+                 Viewport{.rows = std::min(terminal.rows(), grid.height()),
+                          .columns = std::min(terminal.columns(), grid.width())});
 }
 
 void write_text(CellGrid& grid, int row, int column, std::string_view text,
@@ -130,7 +149,7 @@ void run_random_session(int terminal_rows, int terminal_columns, TerminalFeature
         }
         render(renderer, grid, terminal);
         SCOPED_TRACE("step " + std::to_string(step));
-        expect_shows(terminal, grid, features);
+        expect_shows(terminal, grid, features, renderer.viewport());
 
         if (::testing::Test::HasFatalFailure()) {
             return;
@@ -338,7 +357,7 @@ TEST(TerminalRenderer, ResizeRepaintsTheVisiblePart) {
     renderer.render(grid, out);
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
     small.feed(out);
-    expect_shows(small, grid, {});
+    expect_shows(small, grid, {}, renderer.viewport());
 }
 
 TEST(TerminalRenderer, FinishLeavesTheScreenAndPutsTheCursorBelowIt) {
