@@ -1,7 +1,11 @@
 // The signals around a child. See child_signals.hpp.
 #include "platform/host/child_signals.hpp"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace ondrel::platform {
 
@@ -20,23 +24,42 @@ SignalsForTheChild::~SignalsForTheChild() {
     }
 }
 
+namespace {
+
+// The kernel's form of a signal's handling (rt_sigaction), as on x86-64 and AArch64.
+struct KernelSignalAction {
+    void (*handler)(int) = SIG_DFL;
+    unsigned long flags = 0;
+    void (*restorer)() = nullptr;
+    std::uint64_t mask = 0;
+};
+
+bool at_default(int number) {
+    KernelSignalAction now;
+    if (::syscall(SYS_rt_sigaction, number, nullptr, &now, sizeof now.mask) != 0) {
+        return true;  // nothing to put back
+    }
+    return now.handler == SIG_DFL;
+}
+
+}  // namespace
+
+void reset_signal_to_default(int number) {
+    const KernelSignalAction standard;
+    ::syscall(SYS_rt_sigaction, number, &standard, nullptr, sizeof standard.mask);
+}
+
 SignalsToReset signals_to_reset() {
     SignalsToReset resets;
     for (int number : SignalsForTheChild::changed) {
         resets.numbers[resets.count++] = number;
     }
-    const auto* first_fixed = SignalsForTheChild::changed.begin();
-    const auto* last_fixed = SignalsForTheChild::changed.end();
+    const auto* first_changed = SignalsForTheChild::changed.begin();
+    const auto* last_changed = SignalsForTheChild::changed.end();
     for (int number = 1; number < NSIG; ++number) {
-        struct sigaction now = {};
-        // SIGKILL and SIGSTOP cannot be changed; the C library's own signals are refused.
-        if (number == SIGKILL || number == SIGSTOP ||
-            std::find(first_fixed, last_fixed, number) != last_fixed ||
-            ::sigaction(number, nullptr, &now) != 0) {
-            continue;
-        }
-        const bool standard = (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
-        if (!standard) {
+        // SIGKILL and SIGSTOP are always at their default.
+        if (number != SIGKILL && number != SIGSTOP &&
+            std::find(first_changed, last_changed, number) == last_changed && !at_default(number)) {
             resets.numbers[resets.count++] = number;
         }
     }

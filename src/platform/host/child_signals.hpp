@@ -48,6 +48,12 @@ struct SignalsToReset {
 };
 
 // The signals not at their default in this process now, with those SignalsForTheChild changes.
+// The C library's own two (32 and 33, which its sigaction refuses) are among them when they
+// are not at the default: a process may have been started with them ignored.
 SignalsToReset signals_to_reset();
+
+// Puts one signal back to its default through the kernel's own call, which takes every signal.
+// Safe in the child before its exec.
+void reset_signal_to_default(int number);
 
 }  // namespace ondrel::platform

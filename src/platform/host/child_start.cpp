@@ -83,7 +83,7 @@ struct ChildStart {
 
 // Handlers of the shell must not run here, on memory the shell shares: a signal that reached
 // the child while it was blocked and is not among the ones reset runs at its default too.
-void reset_pending_signals(const SignalsToReset& resets, const struct sigaction& standard) {
+void reset_pending_signals(const SignalsToReset& resets) {
     sigset_t pending;
     if (::sigpending(&pending) != 0) {
         return;
@@ -92,7 +92,7 @@ void reset_pending_signals(const SignalsToReset& resets, const struct sigaction&
         if (number != SIGKILL && number != SIGSTOP && sigismember(&pending, number) == 1 &&
             std::find(resets.numbers.begin(), resets.numbers.begin() + resets.count, number) ==
                 resets.numbers.begin() + resets.count) {
-            ::sigaction(number, &standard, nullptr);
+            reset_signal_to_default(number);
         }
     }
 }
@@ -101,11 +101,8 @@ void reset_pending_signals(const SignalsToReset& resets, const struct sigaction&
 int become_child(void* argument) {
     const ChildStart& start = *static_cast<const ChildStart*>(argument);
     const ChildRequest& request = start.plan.request;
-    struct sigaction standard = {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
     for (std::size_t i = 0; i < request.signals.count; ++i) {
-        ::sigaction(request.signals.numbers[i], &standard, nullptr);
+        reset_signal_to_default(request.signals.numbers[i]);
     }
     if (::setsid() < 0 || ::ioctl(start.terminal, TIOCSCTTY, 0) < 0) {
         child_fails(start.failure, stage_setup);
@@ -124,7 +121,7 @@ int become_child(void* argument) {
     if (::chdir(request.directory.c_str()) < 0) {
         child_fails(start.failure, stage_directory);
     }
-    reset_pending_signals(request.signals, standard);
+    reset_pending_signals(request.signals);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -215,9 +217,19 @@ TEST(ProcessLauncher, ShellSurvivesSignalsMeantForTheChild) {
 
 void on_signal(int) {}
 
+// The kernel's form of a signal's handling, for the C library's own signals, which its
+// sigaction refuses (a process may still be started with them ignored).
+struct KernelSignalAction {
+    void (*handler)(int) = SIG_DFL;
+    unsigned long flags = 0;
+    void (*restorer)() = nullptr;
+    std::uint64_t mask = 0;
+};
+
 TEST(ProcessLauncher, TheProgramStartsWithEverySignalAtItsDefault) {
-    // The shell ignores some signals, handles others and blocks one; the program sees none of
-    // that (a handler would be reset by exec, an ignored or blocked signal would not).
+    // The shell ignores some signals (one of the C library's own among them), handles others
+    // and blocks one; the program sees none of that (a handler would be reset by exec, an
+    // ignored or blocked signal would not).
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction handle = {};
@@ -228,6 +240,13 @@ TEST(ProcessLauncher, TheProgramStartsWithEverySignalAtItsDefault) {
     ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &saved_usr1), 0);
     ASSERT_EQ(::sigaction(SIGUSR2, &handle, &saved_usr2), 0);
     ASSERT_EQ(::sigaction(SIGRTMIN + 3, &ignore, &saved_rt), 0);
+    KernelSignalAction ignored_by_kernel;
+    ignored_by_kernel.handler = SIG_IGN;
+    KernelSignalAction saved_library{};
+    constexpr int library_signal = 33;
+    ASSERT_EQ(::syscall(SYS_rt_sigaction, library_signal, &ignored_by_kernel, &saved_library,
+                        sizeof saved_library.mask),
+              0);
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGALRM);
@@ -240,6 +259,7 @@ TEST(ProcessLauncher, TheProgramStartsWithEverySignalAtItsDefault) {
     ::sigaction(SIGUSR1, &saved_usr1, nullptr);
     ::sigaction(SIGUSR2, &saved_usr2, nullptr);
     ::sigaction(SIGRTMIN + 3, &saved_rt, nullptr);
+    ::syscall(SYS_rt_sigaction, library_signal, &saved_library, nullptr, sizeof saved_library.mask);
     EXPECT_EQ(screen,
               "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\nSigCgt: 0000000000000000");
 }
