@@ -71,6 +71,10 @@ TEST(DescriptorLimit, EveryServiceReportsTooManyOpenFiles) {
                     .line(line)
                     .line("display not reached");
                 shell.machine.keyboard = &keys;
+                // The undefined-behaviour sanitizer checks a part's type at its first call by
+                // probing memory through a pipe, which fails without descriptors: the ports,
+                // first called at the end of the run, are called once before.
+                static_cast<platform::Ports&>(shell.ports).printer_status(1);
                 ASSERT_EQ(shell.run(), 0);
                 descriptors.release();
                 EXPECT_EQ(report_number(last_row(shell.rows())), 67) << shell.screen();

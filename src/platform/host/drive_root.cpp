@@ -108,6 +108,11 @@ int DriveRoot::open_root(const std::string& host_path, DriveRoot& root) {
 }
 
 HostOpen DriveRoot::open(std::string_view relative, int flags, mode_t mode) const {
+    // The root itself is the object held open: a copy of its descriptor is that object, with
+    // nothing to resolve (the common case of a command in the drive's root).
+    if (relative.empty() && flags == (O_PATH | O_DIRECTORY)) {
+        return opened(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+    }
     if (kernel_resolves_) {
         HostOpen result = open_by_kernel(relative, flags, mode);
         // EXDEV: the path leaves the root or meets an absolute link; ELOOP: a magic link or
