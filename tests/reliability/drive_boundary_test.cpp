@@ -83,7 +83,7 @@ TEST(DriveBoundary, NothingOutsideTheDriveIsReached) {
     };
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
                 TemporaryDirectory outside;
@@ -116,7 +116,7 @@ TEST(DriveBoundary, NothingOutsideTheDriveIsReached) {
                     << "something was made or removed outside the drive";
                 EXPECT_FALSE(fs::exists(shell.drive.path().parent_path() / "MADE.TXT"));
             }
-        });
+        })) << "no system-call filter could be installed";
     }
 }
 
@@ -180,7 +180,7 @@ TEST(DriveBoundary, LinksThatChangeBetweenTwoCommandsAreFollowedOnlyWhileInside)
     };
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
                 TemporaryDirectory outer;
@@ -221,7 +221,7 @@ TEST(DriveBoundary, LinksThatChangeBetweenTwoCommandsAreFollowedOnlyWhileInside)
                 EXPECT_EQ(entries_below(outer.path()) - entries_below(drive) - 1, 3U)
                     << "something was made or removed outside the drive";
             }
-        });
+        })) << "no system-call filter could be installed";
     }
 }
 
@@ -231,7 +231,7 @@ TEST(DriveBoundary, LinksThatChangeBetweenTwoCommandsAreFollowedOnlyWhileInside)
 TEST(DriveBoundary, ACurrentDirectoryWhoseLinkLeadsOutsideIsLeftByCdDotDot) {
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             TemporaryDirectory outside;
             outside.write_file("D/INNER.TXT", "inner\r\n");
             ShellHarness shell;
@@ -252,7 +252,7 @@ TEST(DriveBoundary, ACurrentDirectoryWhoseLinkLeadsOutsideIsLeftByCdDotDot) {
             EXPECT_EQ(screen.find("INNER"), std::string::npos) << screen;
             EXPECT_EQ(screen.find("LD      "), std::string::npos) << screen;
             EXPECT_EQ(screen.find("Error"), std::string::npos) << screen;
-        });
+        })) << "no system-call filter could be installed";
     }
 }
 
