@@ -1,8 +1,8 @@
 # The include rule of the layers, run by the build on each layer's files (and by a test on
 # small files that break it). Each layer may include its own headers and those of the layers
-# below it, nothing else; only the host layer and the program include host headers.
+# below it, nothing else; only the host layer (and main.cpp) include host headers.
 #
-#   cmake -DLAYER=<platform|host|runtime|shell> -DSOURCE_DIR=<src> -P layer_includes.cmake
+#   cmake -DLAYER=<platform|host|runtime|shell|app> -DSOURCE_DIR=<src> -P layer_includes.cmake
 #   cmake -DLAYER=<...> -DFILE=<one file> -P layer_includes.cmake
 #
 # A file that breaks the rule is named with the include, and the run fails.
@@ -13,18 +13,21 @@ set(folders_platform platform)
 set(folders_host platform/host)
 set(folders_runtime runtime)
 set(folders_shell shell commands)
+set(folders_app app)
 
 # The header roots each layer may include; a root is a folder prefix or one header.
 set(allowed_platform platform/)
 set(allowed_host platform/)
 set(allowed_runtime platform/ runtime/)
 set(allowed_shell runtime/ shell/ commands/)
+set(allowed_app platform/ runtime/ shell/ commands/ app/)
 # Within an allowed root, what stays closed: the host half of the machine for every layer but
 # the host, and the machine behind the run-time services for the shell and the commands.
 set(refused_platform platform/host/)
 set(refused_host)
 set(refused_runtime platform/host/)
 set(refused_shell runtime/machine_parts.hpp)
+set(refused_app runtime/machine_parts.hpp)
 # Host headers: the C and POSIX headers and the C++ ones that reach the host's files, clock,
 # threads and signals.
 set(host_layers host)

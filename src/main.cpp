@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "platform/host/host_machine.hpp"
+#include "app/host_machine.hpp"
 #include "platform/host/start_settings.hpp"
 #include "shell/prompt_cycle.hpp"
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     if (auto status = answer_command_line(argc, argv)) {
         return *status;
     }
-    ondrel::platform::HostMachine host;
+    ondrel::app::HostMachine host;
     try {
         ondrel::shell::run_shell(host.machine());
     } catch (...) {

@@ -54,10 +54,6 @@ RuntimeError runtime_error_for(platform::DosError code) {
     return index < translation.size() ? translation[index] : RuntimeError::path_file_access;
 }
 
-std::uint8_t runtime_error_number(platform::DosError code) {
-    return error_number(runtime_error_for(code));
-}
-
 void raise_dos_error(platform::DosError code, const CallSite& where) {
     raise_error(runtime_error_for(code), where);
 }

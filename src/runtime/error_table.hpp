@@ -11,8 +11,6 @@
 namespace ondrel::runtime {
 
 RuntimeError runtime_error_for(platform::DosError code);
-// The number of runtime_error_for.
-std::uint8_t runtime_error_number(platform::DosError code);
 
 [[noreturn]] void raise_dos_error(platform::DosError code, const CallSite& where);
 

@@ -56,7 +56,7 @@ TEST(DescriptorLimit, EveryServiceReportsTooManyOpenFiles) {
     };
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             for (const char* line : lines) {
                 SCOPED_TRACE(line);
                 ShellHarness shell;
@@ -82,7 +82,7 @@ TEST(DescriptorLimit, EveryServiceReportsTooManyOpenFiles) {
                 EXPECT_TRUE(fs::exists(shell.drive.path() / "SUB" / "S.TXT"));
                 EXPECT_FALSE(fs::exists(shell.drive.path() / "Y.TXT"));
             }
-        });
+        })) << "no system-call filter could be installed";
     }
 }
 

@@ -83,7 +83,7 @@ TEST(DriveBoundary, NothingOutsideTheDriveIsReached) {
     };
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
                 TemporaryDirectory outside;
@@ -116,7 +116,7 @@ TEST(DriveBoundary, NothingOutsideTheDriveIsReached) {
                     << "something was made or removed outside the drive";
                 EXPECT_FALSE(fs::exists(shell.drive.path().parent_path() / "MADE.TXT"));
             }
-        });
+        })) << "no system-call filter could be installed";
     }
 }
 
@@ -180,7 +180,7 @@ TEST(DriveBoundary, LinksThatChangeBetweenTwoCommandsAreFollowedOnlyWhileInside)
     };
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
                 TemporaryDirectory outer;
@@ -221,7 +221,38 @@ TEST(DriveBoundary, LinksThatChangeBetweenTwoCommandsAreFollowedOnlyWhileInside)
                 EXPECT_EQ(entries_below(outer.path()) - entries_below(drive) - 1, 3U)
                     << "something was made or removed outside the drive";
             }
-        });
+        })) << "no system-call filter could be installed";
+    }
+}
+
+// The current directory is kept as its DOS path, found again at each use: once its link leads
+// outside, curdir still names it, nothing is reached through it, and "cd .." leaves it for the
+// root, where the link is no longer listed.
+TEST(DriveBoundary, ACurrentDirectoryWhoseLinkLeadsOutsideIsLeftByCdDotDot) {
+    for (const int answer : openat2_answers) {
+        SCOPED_TRACE(answer);
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
+            TemporaryDirectory outside;
+            outside.write_file("D/INNER.TXT", "inner\r\n");
+            ShellHarness shell;
+            shell.drive.write_file("P.TXT", "p\r\n");
+            shell.drive.write_file("SUB/Q.TXT", "q\r\n");
+            fs::create_directory_symlink("SUB", shell.drive.path() / "LD");
+            HookedKeyboard keys;
+            keys.line("cd ld")
+                .then([&] { repoint(shell.drive.path() / "LD", outside.path() / "D"); })
+                .line("curdir")
+                .line("cd ..")
+                .line("files");
+            shell.machine.keyboard = &keys;
+            ASSERT_EQ(shell.run(), 0);
+            const std::string screen = shell.screen();
+            EXPECT_NE(screen.find("C:\\LD"), std::string::npos) << screen;
+            EXPECT_NE(screen.find("P       .TXT"), std::string::npos) << screen;
+            EXPECT_EQ(screen.find("INNER"), std::string::npos) << screen;
+            EXPECT_EQ(screen.find("LD      "), std::string::npos) << screen;
+            EXPECT_EQ(screen.find("Error"), std::string::npos) << screen;
+        })) << "no system-call filter could be installed";
     }
 }
 

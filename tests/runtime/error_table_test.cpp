@@ -25,7 +25,8 @@ TEST(ErrorTable, TranslatesEveryDosCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(ondrel::runtime::runtime_error_number(static_cast<DosError>(c.code)), c.number);
+        EXPECT_EQ(error_number(ondrel::runtime::runtime_error_for(static_cast<DosError>(c.code))),
+                  c.number);
     }
 }
 

@@ -143,7 +143,7 @@ bool TmuxSession::wait_until(const std::function<bool(const std::vector<std::str
 
 bool TmuxSession::wait_for_end(int timeout_ms) const {
     return poll_until(
-        [&] { return tmux("display-message -p -t e2e '#{pane_dead}'").rfind("1", 0) == 0; },
+        [&] { return tmux("display-message -p -t e2e '#{pane_dead}'").rfind('1', 0) == 0; },
         timeout_ms);
 }
 

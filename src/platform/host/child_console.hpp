@@ -1,11 +1,11 @@
 // The console a child process sees: a terminal emulator (libvterm) of the screen's size whose
-// picture is the screen grid itself. It starts from the grid's cells and cursor, so the
-// child's output lands where the shell's cursor stands, and every cell the child changes is
-// written back into the grid at once as a code page 437 code and attribute (characters the
-// code page cannot hold show as the substitute "?"). Rows the child scrolls off the top of the
-// screen, or clears with a whole-screen erase, are reported to the grid's RowObserver before
-// they go. A full-screen program's alternate screen is shown while it is on and never
-// reported; when the child ends, the shell's screen is put back if it left it on.
+// picture is the screen grid itself. It is made at the child's first byte and starts from the
+// grid's cells and cursor, so the child's output lands where the shell's cursor stands, and every
+// cell the child changes is written back into the grid at once as a code page 437 code and
+// attribute (characters the code page cannot hold show as the substitute "?"). Rows the child
+// scrolls off the top of the screen, or clears with a whole-screen erase, are reported to the
+// grid's RowObserver before they go. A full-screen program's alternate screen is shown while it is
+// on and never reported; when the child ends, the shell's screen is put back if it left it on.
 //
 // Rows and columns of the grid are counted from 1; the emulator's own are counted from 0.
 #pragma once
@@ -39,7 +39,10 @@ class ChildConsole {
 
   private:
     struct State;
-    std::unique_ptr<State> state_;
+    State& started();
+
+    CellGrid& grid_;
+    std::unique_ptr<State> state_;  // made at the first byte
 };
 
 }  // namespace ondrel::platform

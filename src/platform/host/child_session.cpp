@@ -46,7 +46,6 @@ class Session {
           child_(child),
           keys_open_(forward_keys) {
         exit_watch_.reset(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
 
     void run() {

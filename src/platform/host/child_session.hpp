@@ -13,8 +13,8 @@ namespace ondrel::platform {
 
 class Video;
 
-// Runs until the child (already started on the terminal whose shell side is master) has ended
-// and has been reaped.
+// Runs until the child (already started on the terminal whose shell side is master, which does
+// not block) has ended and has been reaped.
 void run_child_session(Video& video, int master, pid_t child, bool forward_keys);
 
 }  // namespace ondrel::platform

@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 
 #include "platform/host/host_errors.hpp"
 
@@ -22,7 +23,7 @@ namespace ondrel::platform {
 
 namespace {
 
-// What the child writes into the report pipe when it cannot become the program.
+// What the child leaves in the shell's memory when it cannot become the program.
 struct ChildFailure {
     int stage = 0;  // 1 setting up the terminal, 2 entering the directory, 3 exec
     int error_number = 0;
@@ -31,25 +32,20 @@ constexpr int stage_setup = 1;
 constexpr int stage_directory = 2;
 constexpr int stage_exec = 3;
 
-// Moves a descriptor above the standard three (so the child's dup2 cannot clobber it) and
-// marks it close-on-exec.
-int keep_private(int fd) {
-    if (fd < 0) {
+// A close-on-exec descriptor moved above the standard three (where the shell's own are
+// closed), so that the child's dup2 cannot clobber it.
+int above_standard(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) {
         return fd;
     }
-    if (fd <= STDERR_FILENO) {
-        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return moved;
-    }
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return fd;
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return moved;
 }
 
-// Everything the child needs, made before the fork: after it the child only makes system
-// calls that are safe there.
+// Everything the child needs, made before it starts: the child itself only makes system calls.
 struct ChildPlan {
     std::vector<std::string> argument_strings;
     std::vector<char*> arguments;
@@ -71,33 +67,49 @@ struct ChildPlan {
     }
 };
 
-[[noreturn]] void child_fails(int report, int stage) {
-    ChildFailure failure{stage, errno};
-    ssize_t ignored = ::write(report, &failure, sizeof failure);
-    (void)ignored;
+// What the child is handed: its plan, its descriptors, and where to leave a failure.
+struct ChildStart {
+    const ChildPlan& plan;
+    int terminal;
+    int input;
+    ChildFailure* failure;
+};
+
+[[noreturn]] void child_fails(ChildFailure* failure, int stage) {
+    failure->error_number = errno;
+    failure->stage = stage;
     ::_exit(127);
 }
 
-[[noreturn]] void become_child(const ChildPlan& plan, int terminal, int input, int report) {
-    // Signal dispositions that the shell ignores would be inherited by the program.
-    struct sigaction standard = {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
+// Handlers of the shell must not run here, on memory the shell shares: a signal that reached
+// the child while it was blocked and is not among the ones reset runs at its default too.
+void reset_pending_signals(const SignalsToReset& resets) {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) {
+        return;
+    }
     for (int number = 1; number < NSIG; ++number) {
-        if (number != SIGKILL && number != SIGSTOP) {
-            ::sigaction(number, &standard, nullptr);
+        if (number != SIGKILL && number != SIGSTOP && sigismember(&pending, number) == 1 &&
+            std::find(resets.numbers.begin(), resets.numbers.begin() + resets.count, number) ==
+                resets.numbers.begin() + resets.count) {
+            reset_signal_to_default(number);
         }
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
-    if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) < 0) {
-        child_fails(report, stage_setup);
+// The child, until it is the program: system calls only, on its own stack.
+int become_child(void* argument) {
+    const ChildStart& start = *static_cast<const ChildStart*>(argument);
+    const ChildRequest& request = start.plan.request;
+    for (std::size_t i = 0; i < request.signals.count; ++i) {
+        reset_signal_to_default(request.signals.numbers[i]);
     }
-    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(terminal, STDOUT_FILENO) < 0 ||
-        ::dup2(terminal, STDERR_FILENO) < 0) {
-        child_fails(report, stage_setup);
+    if (::setsid() < 0 || ::ioctl(start.terminal, TIOCSCTTY, 0) < 0) {
+        child_fails(start.failure, stage_setup);
+    }
+    if (::dup2(start.input, STDIN_FILENO) < 0 || ::dup2(start.terminal, STDOUT_FILENO) < 0 ||
+        ::dup2(start.terminal, STDERR_FILENO) < 0) {
+        child_fails(start.failure, stage_setup);
     }
     // No file of the shell (its open channels among them) goes on to the program.
     if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) < 0) {
@@ -106,12 +118,39 @@ struct ChildPlan {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    if (::chdir(plan.request.directory.c_str()) < 0) {
-        child_fails(report, stage_directory);
+    if (::chdir(request.directory.c_str()) < 0) {
+        child_fails(start.failure, stage_directory);
     }
-    ::execve(plan.request.program.c_str(), plan.arguments.data(), plan.environment.data());
-    child_fails(report, stage_exec);
+    reset_pending_signals(request.signals);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(request.program.c_str(), start.plan.arguments.data(), start.plan.environment.data());
+    child_fails(start.failure, stage_exec);
 }
+
+// Every signal held back (the C library's own among them, which sigprocmask leaves alone),
+// the earlier mask given back when it goes.
+class AllSignalsBlocked {
+  public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before_, kernel_mask_size);
+    }
+    ~AllSignalsBlocked() {
+        ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before_, nullptr, kernel_mask_size);
+    }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+  private:
+    static constexpr std::size_t kernel_mask_size = (NSIG - 1) / 8;
+    sigset_t before_{};
+};
+
+// The child's own stack while it shares the shell's memory: system calls need little.
+constexpr std::size_t child_stack_size = 64 * 1024;
 
 bool directory_exists(const std::string& path) {
     struct stat info = {};
@@ -155,28 +194,29 @@ DosError launch_error(const ChildFailure& failure, const ChildRequest& request) 
     }
 }
 
-// A failure of the shell's own set-up before the fork: handles or memory ran short.
+// A failure of the shell's own set-up before the start: handles or memory ran short.
 DosError setup_error() {
     return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EAGAIN
                ? DosError::insufficient_memory
                : DosError::access_denied;
 }
 
-// The child's terminal: both sides private to the shell, of the screen's size, reading UTF-8.
+// The child's terminal: both sides close-on-exec, the shell's side not blocking, of the
+// screen's size, reading UTF-8.
 bool open_terminal(const ChildRequest& request, Descriptor& master, Descriptor& terminal) {
+    master.reset(above_standard(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)));
+    if (!master.valid() || ::unlockpt(master.get()) != 0) {
+        return false;
+    }
+    terminal.reset(
+        above_standard(::ioctl(master.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC)));
+    if (!terminal.valid()) {
+        return false;
+    }
     winsize size = {};
     size.ws_row = static_cast<unsigned short>(request.rows);
     size.ws_col = static_cast<unsigned short>(request.columns);
-    int master_fd = -1;
-    int terminal_fd = -1;
-    if (::openpty(&master_fd, &terminal_fd, nullptr, nullptr, &size) < 0) {
-        return false;
-    }
-    master.reset(keep_private(master_fd));
-    terminal.reset(keep_private(terminal_fd));
-    if (!master.valid() || !terminal.valid()) {
-        return false;
-    }
+    ::ioctl(terminal.get(), TIOCSWINSZ, &size);
     termios modes = {};
     if (::tcgetattr(terminal.get(), &modes) == 0) {
         modes.c_iflag |= IUTF8;
@@ -196,42 +236,26 @@ DosResult<StartedChild> start_child(const ChildRequest& request) {
     }
     Descriptor empty_input;
     if (request.empty_input) {
-        empty_input.reset(keep_private(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
+        empty_input.reset(above_standard(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
         if (!empty_input.valid()) {
             return setup_error();
         }
     }
-    std::array<int, 2> report_fds{-1, -1};
-    if (::pipe2(report_fds.data(), O_CLOEXEC) < 0) {
-        return setup_error();
-    }
-    Descriptor report_read(keep_private(report_fds[0]));
-    Descriptor report_write(keep_private(report_fds[1]));
-
-    // Signals wait until the child has put its own dispositions in place.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    ::sigprocmask(SIG_SETMASK, &all, &before);
     const int input_fd = empty_input.valid() ? empty_input.get() : terminal.get();
-    started.pid = ::fork();
-    if (started.pid == 0) {
-        become_child(plan, terminal.get(), input_fd, report_write.get());
+    ChildFailure failure;
+    ChildStart start{plan, terminal.get(), input_fd, &failure};
+    std::unique_ptr<char[]> stack(new char[child_stack_size]);
+    {
+        // Signals wait until the child has put its own dispositions in place.
+        AllSignalsBlocked held;
+        started.pid = ::clone(become_child, stack.get() + child_stack_size,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     }
-    const int fork_error = errno;
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (started.pid < 0) {
-        errno = fork_error;
         return DosError::insufficient_memory;
     }
-    terminal.reset();
-    empty_input.reset();
-    report_write.reset();
-
-    ChildFailure failure;
-    ssize_t got =
-        retry_interrupted([&] { return ::read(report_read.get(), &failure, sizeof failure); });
-    if (got == static_cast<ssize_t>(sizeof failure)) {
+    // The child has become the program, or has ended and left its failure.
+    if (failure.stage != 0) {
         int status = 0;
         retry_interrupted([&] { return ::waitpid(started.pid, &status, 0); });
         return launch_error(failure, request);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ondrel::platform {
@@ -13,6 +15,12 @@ Environment host_environment() {
         strings.emplace_back(*entry);
     }
     return Environment::for_dos(std::move(strings));
+}
+
+std::string host_start_directory() {
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? std::string(".") : here.string();
 }
 
 }  // namespace ondrel::platform

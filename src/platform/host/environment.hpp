@@ -1,5 +1,7 @@
-// The environment block of the run, read from the process environment.
+// What the run takes from the process: its environment block and its start directory.
 #pragma once
+
+#include <string>
 
 #include "platform/environment.hpp"
 
@@ -7,5 +9,8 @@ namespace ondrel::platform {
 
 // The process environment's strings in their order, as a DOS program sees them.
 Environment host_environment();
+
+// The directory the program was started in ("." when it cannot be named).
+std::string host_start_directory();
 
 }  // namespace ondrel::platform

@@ -32,6 +32,11 @@ DosStatus HostProcessLauncher::exec(const std::string& program, const CommandTai
     request.rows = video_.grid().height();
     request.columns = video_.grid().width();
     request.empty_input = input_ == ChildInput::none;
+    if (!signals_) {
+        // What the shell was started with and set up for itself stays so for the run.
+        signals_ = signals_to_reset();
+    }
+    request.signals = *signals_;
 
     // Processes below the shell that were there before (printer commands) are not this
     // launch's.

@@ -32,9 +32,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host/child_signals.hpp"
 #include "platform/host/interpreter_arguments.hpp"
 #include "platform/process.hpp"
 
@@ -58,6 +60,7 @@ class HostProcessLauncher final : public ProcessLauncher {
   private:
     Video& video_;
     ChildInput input_;
+    std::optional<SignalsToReset> signals_;  // read at the first launch
 };
 
 }  // namespace ondrel::platform

@@ -83,7 +83,7 @@ TEST(DosConfinement, LinksRePointedDuringTheCallsNeverLeadOutside) {
         outside.write_file("secret.txt", "secret");
         outside.write_file("D/VICTIM.TXT", "victim");
         outside.write_file("D/OUTONLY.TXT", "outonly");
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             TestDrive drive;
             drive.directory.write_file("IN.TXT", "inside");
             drive.directory.write_file("IND/VICTIM.TXT", "v");
@@ -115,7 +115,7 @@ TEST(DosConfinement, LinksRePointedDuringTheCallsNeverLeadOutside) {
                     }
                 }
             }
-        });
+        })) << "no system-call filter could be installed";
         EXPECT_EQ(outside.read_file("secret.txt"), "secret");
         EXPECT_EQ(outside.read_file("D/VICTIM.TXT"), "victim");
         EXPECT_FALSE(fs::exists(outside.path() / "D" / "MADE.TXT"));

@@ -132,7 +132,7 @@ TEST(DriveRoot, MakesNewFilesOnlyBeneathTheRootAndNeverThroughALink) {
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
         LinkTree tree;
-        run_with_openat2_answer(answer, [&] {
+        EXPECT_TRUE(run_with_openat2_answer(answer, [&] {
             DriveRoot root;
             ASSERT_EQ(DriveRoot::open_root(tree.drive.string(), root), 0);
             for (const auto& test : cases) {
@@ -140,7 +140,7 @@ TEST(DriveRoot, MakesNewFilesOnlyBeneathTheRootAndNeverThroughALink) {
                 HostOpen made = root.open(test.path, O_RDWR | O_CREAT | O_EXCL, 0644);
                 EXPECT_EQ(made.ok() ? 0 : made.error_number, test.error);
             }
-        });
+        })) << "no system-call filter could be installed";
         EXPECT_TRUE(fs::exists(tree.drive / "new.txt"));
         EXPECT_TRUE(fs::exists(tree.drive / "sub" / "new.txt"));
         EXPECT_FALSE(fs::exists(tree.outer.path() / "made.txt"));

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,55 @@ TEST(ProcessLauncher, ShellSurvivesSignalsMeantForTheChild) {
     // The child's own signals are at their defaults again: it can be interrupted.
     Launch interrupted;
     EXPECT_EQ(interrupted.run("kill -INT $$; echo not interrupted"), "");
+}
+
+void on_signal(int) {}
+
+// The kernel's form of a signal's handling, for the C library's own signals, which its
+// sigaction refuses (a process may still be started with them ignored).
+struct KernelSignalAction {
+    void (*handler)(int) = SIG_DFL;
+    unsigned long flags = 0;
+    void (*restorer)() = nullptr;
+    std::uint64_t mask = 0;
+};
+
+TEST(ProcessLauncher, TheProgramStartsWithEverySignalAtItsDefault) {
+    // The shell ignores some signals (one of the C library's own among them), handles others
+    // and blocks one; the program sees none of that (a handler would be reset by exec, an
+    // ignored or blocked signal would not).
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction handle = {};
+    handle.sa_handler = on_signal;
+    struct sigaction saved_usr1 = {};
+    struct sigaction saved_usr2 = {};
+    struct sigaction saved_rt = {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &saved_usr1), 0);
+    ASSERT_EQ(::sigaction(SIGUSR2, &handle, &saved_usr2), 0);
+    ASSERT_EQ(::sigaction(SIGRTMIN + 3, &ignore, &saved_rt), 0);
+    KernelSignalAction ignored_by_kernel;
+    ignored_by_kernel.handler = SIG_IGN;
+    KernelSignalAction saved_library{};
+    constexpr int library_signal = 33;
+    ASSERT_EQ(::syscall(SYS_rt_sigaction, library_signal, &ignored_by_kernel, &saved_library,
+                        sizeof saved_library.mask),
+              0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGALRM);
+    sigset_t saved_mask;
+    ::sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
+    Launch launch;
+    const std::string screen =
+        launch.run("exec sed -n '/^Sig[BIC]/s/[[:space:]]/ /p' /proc/self/status");
+    ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    ::sigaction(SIGUSR1, &saved_usr1, nullptr);
+    ::sigaction(SIGUSR2, &saved_usr2, nullptr);
+    ::sigaction(SIGRTMIN + 3, &saved_rt, nullptr);
+    ::syscall(SYS_rt_sigaction, library_signal, &saved_library, nullptr, sizeof saved_library.mask);
+    EXPECT_EQ(screen,
+              "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\nSigCgt: 0000000000000000");
 }
 
 TEST(ProcessLauncher, ChildEndedBySignalOrLeavingStrangeModes) {

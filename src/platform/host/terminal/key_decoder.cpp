@@ -157,18 +157,47 @@ Parameters parse_parameters(std::string_view text) {
     return parameters;
 }
 
+// The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E; bytes[0..2] are ESC [ [.
+DecodeStep decode_linux_function(std::string_view bytes, bool settled) {
+    if (bytes.size() < 4) {
+        return settled ? dropped(3) : need_more;
+    }
+    auto letter = static_cast<std::uint8_t>(bytes[3]);
+    if (letter >= 'A' && letter <= 'E') {
+        return complete(function_key(letter - 'A' + 1, {}), 4);
+    }
+    return dropped(letter >= 0x40 && letter <= 0x7E ? 4 : 3);
+}
+
+// The key of a whole control sequence by its final byte and parameters.
+std::optional<Key> csi_key(std::uint8_t final_byte, const Parameters& parameters) {
+    const Modifiers modifiers =
+        modifiers_from_parameter(parameters.count >= 2 ? parameters.values[1] : 1);
+    switch (final_byte) {
+        case '~':
+            return tilde_key(parameters.values[0], modifiers);
+        case '$':  // rxvt's Shift, Ctrl and Ctrl+Shift forms of the tilde keys
+            return tilde_key(parameters.values[0], {.shift = true});
+        case '^':
+            return tilde_key(parameters.values[0], {.ctrl = true});
+        case '@':
+            return tilde_key(parameters.values[0], {.shift = true, .ctrl = true});
+        case 'Z':
+            return Key{0, 0x0F};  // Shift+Tab
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd':  // rxvt's Shift+arrows; Shift does not change the grey keys
+            return cursor_final_key(static_cast<std::uint8_t>(final_byte - 'a' + 'A'), {});
+        default:
+            return cursor_final_key(final_byte, modifiers);
+    }
+}
+
 // ESC [ ... : bytes[0..1] are ESC [.
 DecodeStep decode_csi(std::string_view bytes, bool settled) {
-    // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
     if (bytes.size() >= 3 && bytes[2] == '[') {
-        if (bytes.size() < 4) {
-            return settled ? dropped(3) : need_more;
-        }
-        auto letter = static_cast<std::uint8_t>(bytes[3]);
-        if (letter >= 'A' && letter <= 'E') {
-            return complete(function_key(letter - 'A' + 1, {}), 4);
-        }
-        return dropped(letter >= 0x40 && letter <= 0x7E ? 4 : 3);
+        return decode_linux_function(bytes, settled);
     }
     std::size_t i = 2;
     while (i < bytes.size() && i < longest_sequence) {
@@ -195,46 +224,16 @@ DecodeStep decode_csi(std::string_view bytes, bool settled) {
         // ESC [ alone is Alt+[; a cut-off sequence is no key.
         return bytes.size() == 2 ? complete({0, 0x1A}, 2) : dropped(bytes.size());
     }
-    auto final_byte = static_cast<std::uint8_t>(bytes[i]);
-    std::size_t length = i + 1;
+    const std::size_t length = i + 1;
     std::string_view body = bytes.substr(2, i - 2);
-    std::size_t intermediates = body.find_first_of(" !\"#$%&'()*+,-./");
-    if (intermediates != std::string_view::npos) {
-        return dropped(length);
+    if (body.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos) {
+        return dropped(length);  // intermediate bytes: no key sequence
     }
     Parameters parameters = parse_parameters(body);
     if (parameters.private_marker || parameters.sub_parameters) {
         return dropped(length);
     }
-    Modifiers modifiers =
-        modifiers_from_parameter(parameters.count >= 2 ? parameters.values[1] : 1);
-    std::optional<Key> key;
-    switch (final_byte) {
-        case '~':
-            key = tilde_key(parameters.values[0], modifiers);
-            break;
-        case '$':
-            key = tilde_key(parameters.values[0], {true, false, false});
-            break;
-        case '^':
-            key = tilde_key(parameters.values[0], {false, false, true});
-            break;
-        case '@':
-            key = tilde_key(parameters.values[0], {true, false, true});
-            break;
-        case 'Z':
-            key = Key{0, 0x0F};
-            break;  // Shift+Tab
-        case 'a':
-        case 'b':
-        case 'c':
-        case 'd':  // rxvt's Shift+arrows; Shift does not change the grey keys
-            key = cursor_final_key(static_cast<std::uint8_t>(final_byte - 'a' + 'A'), {});
-            break;
-        default:
-            key = cursor_final_key(final_byte, modifiers);
-            break;
-    }
+    std::optional<Key> key = csi_key(static_cast<std::uint8_t>(bytes[i]), parameters);
     return key ? complete(*key, length) : dropped(length);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "platform/code_page_437.hpp"
+#include "platform/host/terminal/terminal_sequences.hpp"
 
 namespace ondrel::platform::terminal {
 
@@ -27,22 +28,6 @@ bool looks_blank(const Cell& cell) {
 bool single_byte_glyph(std::uint8_t code) {
     return code == 0x00 || (code >= 0x20 && code < 0x7F);
 }
-
-void append_number(std::string& out, int value) {
-    out += std::to_string(value);
-}
-
-// CSI n <final>, with the parameter left out when it is the default 1.
-void append_csi_count(std::string& out, int count, char final_byte) {
-    out += "\x1b[";
-    if (count != 1) {
-        append_number(out, count);
-    }
-    out += final_byte;
-}
-
-// PC colour number (bits: 1 blue, 2 green, 4 red) to the ANSI colour number (1 red, 4 blue).
-constexpr std::array<char, 8> ansi_colour = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 }  // namespace
 
@@ -254,69 +239,62 @@ void TerminalRenderer::place_cursor(const CellGrid& grid, std::string& out) {
     }
 }
 
+// Moves along one row from column `from`: print the shown cells again, step back with BS, go
+// to the start with CR, or CUF / CUB.
+std::string TerminalRenderer::move_along(int row, int from, int column) const {
+    std::string move;
+    if (column > from) {
+        bool reprint = attribute_known_ && row <= visible_rows_ && column - from <= 4;
+        for (int c = from; c < column && reprint; ++c) {
+            reprint =
+                single_byte_glyph(shown(row, c).code) && shown(row, c).attribute == attribute_;
+        }
+        if (reprint) {
+            for (int c = from; c < column; ++c) {
+                move += cp437_glyph_utf8(shown(row, c).code);
+            }
+        } else {
+            append_csi_count(move, column - from, 'C');  // CUF
+        }
+    } else if (column < from) {
+        if (column == 1) {
+            move.push_back('\r');  // CR
+        } else if (from - column <= 3) {
+            move.assign(static_cast<std::size_t>(from - column), '\b');  // BS
+        } else {
+            append_csi_count(move, from - column, 'D');  // CUB
+        }
+    }
+    return move;
+}
+
+// The cheapest of CUP and the moves along the row (or one row down by LF) that gets there.
 void TerminalRenderer::move_to(int row, int column, std::string& out) {
     if (cursor_known_ && row == cursor_row_ && column == cursor_column_) {
         return;
     }
-    // CUP: absolute row and column, with the defaults left out.
-    std::string best = "\x1b[";
-    if (row != 1 || column != 1) {
-        append_number(best, row);
-        if (column != 1) {
-            best += ';';
-            append_number(best, column);
-        }
-    }
-    best += 'H';
+    std::string best;
+    append_cursor_position(best, row, column);  // CUP
     if (cursor_known_) {
-        // Moves along one row: print the shown cells again, step back with BS, go to the
-        // start with CR, or CUF / CUB.
-        auto along = [&](int from) {
-            std::string move;
-            if (column > from) {
-                bool reprint = attribute_known_ && row <= visible_rows_;
-                for (int c = from; c < column && reprint; ++c) {
-                    reprint = single_byte_glyph(shown(row, c).code) &&
-                              shown(row, c).attribute == attribute_;
-                }
-                if (reprint && column - from <= 4) {
-                    for (int c = from; c < column; ++c) {
-                        move += cp437_glyph_utf8(shown(row, c).code);
-                    }
-                } else {
-                    append_csi_count(move, column - from, 'C');  // CUF
-                }
-            } else if (column < from) {
-                if (column == 1) {
-                    move.push_back('\r');  // CR
-                } else if (from - column <= 3) {
-                    move.assign(static_cast<std::size_t>(from - column), '\b');  // BS
-                } else {
-                    append_csi_count(move, from - column, 'D');  // CUB
-                }
-            }
-            return move;
-        };
         auto consider = [&](std::string_view first, const std::string& rest) {
             if (first.size() + rest.size() < best.size()) {
                 best.assign(first);
                 best += rest;
             }
         };
-        int region_foot = region_ == Region::window ? height_ - 1
-                          : region_ == Region::whole
-                              ? (terminal_rows_ > 0 ? terminal_rows_ : height_)
-                              : 0;
+        int region_foot = region_ == Region::window  ? height_ - 1
+                          : region_ == Region::whole ? last_row()
+                                                     : 0;
         if (row == cursor_row_) {
-            consider("", along(cursor_column_));
+            consider("", move_along(row, cursor_column_, column));
             if (column > 1 && row <= visible_rows_) {
-                consider("\r", along(1));
+                consider("\r", move_along(row, 1, column));
             }
         } else if (row == cursor_row_ + 1 && cursor_row_ < region_foot && row <= visible_rows_) {
             // LF moves one row down (the terminal's own CR LF mapping is off in raw mode).
-            consider("\n", along(cursor_column_));
+            consider("\n", move_along(row, cursor_column_, column));
             if (column > 1) {
-                consider("\r\n", along(1));
+                consider("\r\n", move_along(row, 1, column));
             }
         }
     }
@@ -330,33 +308,7 @@ void TerminalRenderer::set_attribute(std::uint8_t attribute, std::string& out) {
     if (attribute_known_ && attribute == attribute_) {
         return;
     }
-    // SGR: every attribute is set from the reset state, so no earlier one lingers.
-    out += "\x1b[0";
-    if (attribute != plain_attribute) {
-        int foreground = attribute & 0x0F;
-        int background = (attribute >> 4) & 0x07;
-        if (features_.colours) {
-            if ((foreground & 0x08) != 0) {
-                out += features_.bright_colours ? ";9" : ";1;3";  // bright: aixterm 9x or bold
-            } else {
-                out += ";3";
-            }
-            out += ansi_colour[static_cast<std::size_t>(foreground & 0x07)];
-            out += ";4";
-            out += ansi_colour[static_cast<std::size_t>(background)];
-        } else {
-            if ((foreground & 0x08) != 0) {
-                out += ";1";  // bold for the bright colours
-            }
-            if (background != 0) {
-                out += ";7";  // reverse video for a light background
-            }
-        }
-        if ((attribute & 0x80) != 0) {
-            out += ";5";  // blink
-        }
-    }
-    out += 'm';
+    append_sgr(out, attribute, features_);  // SGR
     attribute_known_ = true;
     attribute_ = attribute;
 }
@@ -367,7 +319,7 @@ void TerminalRenderer::set_region(Region region, std::string& out) {
     }
     if (region == Region::window) {
         out += "\x1b[1;";  // DECSTBM: scrolling region rows 1..H-1
-        append_number(out, height_ - 1);
+        out += std::to_string(height_ - 1);
         out += 'r';
     } else {
         out += "\x1b[r";  // DECSTBM: the whole screen scrolls

@@ -73,6 +73,7 @@ class TerminalRenderer {
     void scroll_window(int count, std::string& out);
     void draw_row(const CellGrid& grid, int row, std::string& out);
     void place_cursor(const CellGrid& grid, std::string& out);
+    std::string move_along(int row, int from, int column) const;
     void move_to(int row, int column, std::string& out);
     void set_attribute(std::uint8_t attribute, std::string& out);
     void set_region(Region region, std::string& out);
@@ -84,6 +85,10 @@ class TerminalRenderer {
     int last_column() const;
 
     Cell& shown(int row, int column) {
+        return shown_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+                      static_cast<std::size_t>(column - 1)];
+    }
+    const Cell& shown(int row, int column) const {
         return shown_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
                       static_cast<std::size_t>(column - 1)];
     }

@@ -126,6 +126,7 @@ std::optional<Key> terminfo_key(const std::string& name, bool vt220_numbering) {
 const std::vector<std::string>& terminfo_key_names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
+        all.reserve(grey_names.size() * 8 + named_keys.size() + highest_function);
         for (const GreyName& grey_name : grey_names) {
             all.emplace_back(grey_name.plain);
         }

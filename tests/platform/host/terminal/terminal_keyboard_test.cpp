@@ -5,8 +5,6 @@
 #include "platform/host/terminal/terminal_keyboard.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,49 +14,10 @@
 
 #include "platform/host/terminal/terminal_session.hpp"
 #include "platform/host/terminal/terminal_video.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace ondrel::platform::terminal {
 namespace {
-
-class PseudoTerminal {
-  public:
-    PseudoTerminal() {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-            master = slave = -1;
-        }
-    }
-    ~PseudoTerminal() {
-        close_master();
-        if (slave >= 0) {
-            ::close(slave);
-        }
-    }
-    void send(const std::string& bytes) const {
-        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // What the program drew, so the terminal's buffer never fills.
-    void drain() const {
-        char buffer[8192];
-        while (true) {
-            pollfd in{master, POLLIN, 0};
-            if (::poll(&in, 1, 0) <= 0 || ::read(master, buffer, sizeof buffer) <= 0) {
-                return;
-            }
-        }
-    }
-    void close_master() {
-        if (master >= 0) {
-            ::close(master);
-            master = -1;
-        }
-    }
-
-    int master = -1;
-    int slave = -1;
-};
 
 bool same_modes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -66,16 +25,16 @@ bool same_modes(const termios& a, const termios& b) {
 }
 
 TEST(TerminalKeyboard, RawKeysEscapeWaitAndModesPutBack) {
-    PseudoTerminal terminal;
-    ASSERT_GE(terminal.master, 0);
+    testing::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.opened());
     termios before{};
-    ASSERT_EQ(::tcgetattr(terminal.slave, &before), 0);
+    ASSERT_EQ(::tcgetattr(terminal.slave(), &before), 0);
     {
-        TerminalSession session(terminal.slave, terminal.slave);
+        TerminalSession session(terminal.slave(), terminal.slave());
         TerminalVideo video(session, 80, 25);
         TerminalKeyboard keyboard(session, video);
         auto next = [&] {
-            terminal.drain();
+            terminal.take();
             std::optional<Key> key = keyboard.read_key();
             return key.value_or(Key{0xFF, 0xFF});
         };
@@ -112,7 +71,7 @@ TEST(TerminalKeyboard, RawKeysEscapeWaitAndModesPutBack) {
         }
 
         termios raw{};
-        ASSERT_EQ(::tcgetattr(terminal.slave, &raw), 0);
+        ASSERT_EQ(::tcgetattr(terminal.slave(), &raw), 0);
         EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0U);
         EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0U);
         EXPECT_EQ(raw.c_oflag & OPOST, 0U);
@@ -121,22 +80,22 @@ TEST(TerminalKeyboard, RawKeysEscapeWaitAndModesPutBack) {
         session.restore();
     }
     termios after{};
-    ASSERT_EQ(::tcgetattr(terminal.slave, &after), 0);
+    ASSERT_EQ(::tcgetattr(terminal.slave(), &after), 0);
     EXPECT_TRUE(same_modes(before, after));
 }
 
 TEST(TerminalKeyboard, TerminalThatGoesAwayEndsTheInput) {
-    PseudoTerminal terminal;
-    ASSERT_GE(terminal.master, 0);
-    TerminalSession session(terminal.slave, terminal.slave);
+    testing::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.opened());
+    TerminalSession session(terminal.slave(), terminal.slave());
     TerminalVideo video(session, 80, 25);
     TerminalKeyboard keyboard(session, video);
     terminal.send("q");
-    terminal.drain();
+    terminal.take();
     std::optional<Key> key = keyboard.read_key();
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->code, 'q');
-    terminal.close_master();
+    terminal.drop();
     EXPECT_FALSE(keyboard.read_key().has_value());
     session.restore();
 }

@@ -285,7 +285,7 @@ TEST(TerminalRenderer, WindowScrollUsesTheScrollingRegion) {
     const Case cases[] = {
         {.name = "one scroll", .scrolls = 1, .most_bytes = 110},
         {.name = "one scroll again", .scrolls = 1, .most_bytes = 110},
-        {.name = "several scrolls in one go", .scrolls = 5, .most_bytes = 5 * 95},
+        {.name = "several scrolls in one go", .scrolls = 5, .most_bytes = std::size_t{5} * 95},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

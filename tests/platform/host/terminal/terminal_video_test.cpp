@@ -5,14 +5,12 @@
 #include "platform/host/terminal/terminal_video.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/host/terminal/terminal_session.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/virtual_terminal.hpp"
 
 namespace ondrel::platform::terminal {
@@ -99,47 +97,6 @@ class ModeTracker {
     std::vector<std::string> others_;
 };
 
-class PseudoTerminal {
-  public:
-    PseudoTerminal() {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-            master = slave = -1;
-        }
-    }
-    ~PseudoTerminal() {
-        drop();
-        if (slave >= 0) {
-            ::close(slave);
-        }
-    }
-    // Everything sent so far.
-    std::string take() const {
-        std::string bytes;
-        char buffer[8192];
-        for (;;) {
-            pollfd in{master, POLLIN, 0};
-            ssize_t got = 0;
-            if (::poll(&in, 1, 0) <= 0 || (got = ::read(master, buffer, sizeof buffer)) <= 0) {
-                return bytes;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    // The link goes: the terminal's side is closed.
-    void drop() {
-        if (master >= 0) {
-            ::close(master);
-            master = -1;
-        }
-    }
-
-    int master = -1;
-    int slave = -1;
-};
-
 void write_text(CellGrid& grid, int row, int column, std::string_view text,
                 std::uint8_t attribute) {
     for (char c : text) {
@@ -148,9 +105,9 @@ void write_text(CellGrid& grid, int row, int column, std::string_view text,
 }
 
 TEST(TerminalVideo, ADroppedLinkLeavesTheTerminalsModesAsTheyWere) {
-    PseudoTerminal terminal;
-    ASSERT_GE(terminal.master, 0);
-    TerminalSession session(terminal.slave, terminal.slave);
+    testing::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.opened());
+    TerminalSession session(terminal.slave(), terminal.slave());
     TerminalVideo video(session, 80, 25);
     CellGrid& grid = video.grid();
     ModeTracker modes;

@@ -1,7 +1,7 @@
 // The host machine: every part built from the process's settings (ONDREL_* variables), on
-// the terminal or the headless front end. It runs nothing; the program hands machine() to
-// the shell and calls finish() on every way out, so the terminal is put back with the last
-// screen left visible.
+// the terminal or the headless front end, and wired into one Machine. It runs nothing; main
+// hands machine() to the shell and calls finish() on every way out, so the terminal is put
+// back with the last screen left visible.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,7 @@
 #include "platform/machine.hpp"
 #include "platform/standard_devices.hpp"
 
-namespace ondrel::platform {
+namespace ondrel::app {
 
 class HostMachine {
   public:
@@ -24,23 +24,24 @@ class HostMachine {
     HostMachine(const HostMachine&) = delete;
     HostMachine& operator=(const HostMachine&) = delete;
 
-    Machine& machine() { return machine_; }
+    platform::Machine& machine() { return machine_; }
 
     // The last screen shown (or written to the transcript) and the terminal handed back.
     // Idempotent.
     void finish();
-    // The run has ended normally: what is left is taken back by the process's end.
+    // The run has ended normally: the directory caches are left to the process's end, which
+    // takes them back at once rather than block by block.
     void leave_for_exit();
 
   private:
-    Environment environment_;
-    HostClock clock_;
-    std::unique_ptr<HostPorts> ports_;
-    std::unique_ptr<terminal::FrontEnd> front_end_;
-    StandardDevices devices_;
-    HostDosFileSystem dos_;
-    HostProcessLauncher launcher_;
-    Machine machine_;
+    platform::Environment environment_;
+    platform::HostClock clock_;
+    std::unique_ptr<platform::HostPorts> ports_;
+    std::unique_ptr<platform::terminal::FrontEnd> front_end_;
+    platform::StandardDevices devices_;
+    platform::HostDosFileSystem dos_;
+    platform::HostProcessLauncher launcher_;
+    platform::Machine machine_;
 };
 
-}  // namespace ondrel::platform
+}  // namespace ondrel::app

@@ -1,0 +1,40 @@
+#include "app/host_machine.hpp"
+
+#include "platform/host/environment.hpp"
+
+namespace ondrel::app {
+
+namespace {
+
+constexpr int screen_height = 25;
+
+// ONDREL_COLUMNS=40 gives the 40-column text mode; anything else the 80-column one.
+int screen_width(const platform::Environment& environment) {
+    return environment.value("ONDREL_COLUMNS") == "40" ? 40 : 80;
+}
+
+}  // namespace
+
+HostMachine::HostMachine()
+    : environment_(platform::host_environment()),
+      ports_(platform::HostPorts::from_settings(environment_)),
+      front_end_(platform::terminal::make_front_end(screen_width(environment_), screen_height)),
+      devices_(front_end_->video(), *ports_, &front_end_->keyboard()),
+      // Drive C: is the directory the program was started in.
+      dos_(platform::HostDosFileSystem::drives_from_settings(environment_,
+                                                             platform::host_start_directory()),
+           devices_),
+      launcher_(front_end_->video(), front_end_->interactive() ? platform::ChildInput::terminal
+                                                               : platform::ChildInput::none),
+      machine_{&front_end_->video(), &front_end_->keyboard(), &clock_,   &dos_,
+               ports_.get(),         &environment_,           &launcher_} {}
+
+void HostMachine::finish() {
+    front_end_->finish();
+}
+
+void HostMachine::leave_for_exit() {
+    dos_.leave_caches_for_exit();
+}
+
+}  // namespace ondrel::app
