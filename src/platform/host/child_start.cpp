@@ -150,7 +150,7 @@ class AllSignalsBlocked {
 };
 
 // The child's own stack while it shares the shell's memory: system calls need little.
-constexpr std::size_t child_stack_size = 64 * 1024;
+constexpr std::size_t child_stack_size = std::size_t{64} * 1024;
 
 bool directory_exists(const std::string& path) {
     struct stat info = {};
@@ -214,6 +214,13 @@ bool open_terminal(const ChildRequest& request, Descriptor& master, Descriptor& 
     }
     terminal.reset(
         above_standard(::ioctl(master.get(), TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC)));
+    if (!terminal.valid() && (errno == EINVAL || errno == ENOTTY)) {
+        // A kernel before 4.13 opens the terminal only by its name.
+        std::array<char, 64> name{};
+        if (::ptsname_r(master.get(), name.data(), name.size()) == 0) {
+            terminal.reset(above_standard(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC)));
+        }
+    }
     if (!terminal.valid()) {
         return false;
     }
