@@ -1,7 +1,9 @@
 // "del *.*" of 10,000 files, headless, start to end, against "find . -maxdepth 1 -type f
 // -delete" on the same files, in turns on one processor. Half of the names need an alias. The
 // files are made again before every run (not timed), and each run must leave the directory
-// empty. Goal: at most 1.3x find. Usage: delete_bench ONDREL_BINARY
+// empty. Goal: at most 1.3x find. Beside it, in the same turns, the floor of a delete that
+// checks each file at the moment of use as DOS must (floor_delete), which shows how much of
+// the gap to find is the checks themselves. Usage: delete_bench ONDREL_BINARY
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string binary = std::filesystem::absolute(argv[1]).string();
+    const std::string floor =
+        (std::filesystem::canonical("/proc/self/exe").parent_path() / "floor_delete").string();
     const std::string work = make_work_directory("delete");
     const std::string keys = work + "/keys";
     const std::string drive = work + "/drive";
@@ -49,13 +53,22 @@ int main(int argc, char** argv) {
                            {"find", ".", "-maxdepth", "1", "-type", "f", "-delete"},
                            drive,
                            "/dev/null",
-                           refill}},
+                           refill},
+                      Side{"floor", {floor, "."}, drive, "/dev/null", refill}},
                      one, 21, 2);
     emptied = emptied && is_empty(drive);
     bool met = false;
-    if (!runs.empty()) {
+    if (runs.size() == 3) {
         met = report_ratio("del *.* of 10,000 files against find -delete", one, runs[0], "ondrel",
                            runs[1], "find  ", goal_ratio);
+        const Spread floor_time = runs[2].time();
+        const Spread per_round = ratio_per_round(runs[0], runs[2]);
+        std::printf(
+            "  (no goal) the floor of a delete that checks at use %s: ondrel %.2fx of it "
+            "(per-round quartiles %.2f-%.2f), the floor %.2fx of find\n",
+            time_text(floor_time, runs[2].samples.size()).c_str(),
+            runs[0].time().median / floor_time.median, per_round.lower, per_round.upper,
+            floor_time.median / runs[1].time().median);
     }
     if (!emptied) {
         std::printf("del *.*: a run left files behind\n");

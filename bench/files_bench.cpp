@@ -57,15 +57,15 @@ bool per_entry_figures(const Setup& setup, const Processors& processors) {
     }
     const Spread spread = spread_of(per_round);
     const double ratio = large / small;
-    const bool met = ratio <= goal_per_entry_ratio;
+    const bool met = judged(ratio, spread) <= goal_per_entry_ratio;
     std::printf(
         "files, cost per entry with the start-up (%s) taken off, %s:\n"
         "  10,000 entries %s: %.3f us per entry\n  100,000 entries %s: %.3f us per entry\n"
-        "  ratio %.2fx (per-round quartiles %.2f-%.2f), goal <= %.2fx: %s\n",
+        "  ratio of medians %.2fx; per round %.2fx (quartiles %.2f-%.2f); goal <= %.2fx: %s\n",
         time_text(runs[2].time(), runs[2].samples.size()).c_str(), processors.text().c_str(),
         time_text(runs[0].time(), runs[0].samples.size()).c_str(), small * 1e6,
-        time_text(runs[1].time(), runs[1].samples.size()).c_str(), large * 1e6, ratio, spread.lower,
-        spread.upper, goal_per_entry_ratio, met ? "met" : "MISSED");
+        time_text(runs[1].time(), runs[1].samples.size()).c_str(), large * 1e6, ratio,
+        spread.median, spread.lower, spread.upper, goal_per_entry_ratio, met ? "met" : "MISSED");
     const bool small_enough =
         report_peak("files of 100,000 entries", runs[1].peak_kib(), goal_peak_mib);
     return met && small_enough;

@@ -82,19 +82,20 @@ bool measure(const LookupCase& lookup, const std::string& binary, const std::str
     }
     const Spread spread = spread_of(per_round);
     const double ratio = (ours - start) / stat;
-    const bool fast = ratio <= goal_stat_ratio;
+    const bool fast = judged(ratio, spread) <= goal_stat_ratio;
     const double peak_ratio =
         static_cast<double>(runs[0].peak_kib()) / static_cast<double>(runs[3].peak_kib());
     const bool small = peak_ratio <= goal_peak_ratio;
     std::printf(
         "%s in 100,000 entries, %s:\n  ondrel %s\n  stat   %s\n  exit   %s\n"
-        "  (ondrel - exit) / stat %.2fx (per-round quartiles %.2f-%.2f), goal <= %.1fx: %s\n"
+        "  (ondrel - exit) / stat: of medians %.2fx; per round %.2fx (quartiles %.2f-%.2f); "
+        "goal <= %.1fx: %s\n"
         "  peak resident %.2f MiB, %.2f MiB for 10 entries, ratio %.2f, goal <= %.2f: %s\n",
         lookup.what, processors.text().c_str(),
         time_text(runs[0].time(), runs[0].samples.size()).c_str(),
         time_text(runs[1].time(), runs[1].samples.size()).c_str(),
-        time_text(runs[2].time(), runs[2].samples.size()).c_str(), ratio, spread.lower,
-        spread.upper, goal_stat_ratio, fast ? "met" : "MISSED",
+        time_text(runs[2].time(), runs[2].samples.size()).c_str(), ratio, spread.median,
+        spread.lower, spread.upper, goal_stat_ratio, fast ? "met" : "MISSED",
         static_cast<double>(runs[0].peak_kib()) / 1024.0,
         static_cast<double>(runs[3].peak_kib()) / 1024.0, peak_ratio, goal_peak_ratio,
         small ? "met" : "MISSED");

@@ -82,6 +82,29 @@ std::string join(const std::vector<std::string>& words) {
     return text;
 }
 
+// Idle time per processor so far (the kernel's ticks), by processor number.
+std::vector<unsigned long long> idle_ticks() {
+    std::vector<unsigned long long> ticks;
+    std::ifstream stat("/proc/stat");
+    for (std::string line; std::getline(stat, line);) {
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] == ' ') {
+            continue;
+        }
+        std::istringstream fields(line.substr(3));
+        unsigned long long id = 0;
+        unsigned long long user = 0;
+        unsigned long long nice = 0;
+        unsigned long long system = 0;
+        unsigned long long idle = 0;
+        fields >> id >> user >> nice >> system >> idle;
+        if (ticks.size() <= id) {
+            ticks.resize(id + 1, 0);
+        }
+        ticks[id] = idle;
+    }
+    return ticks;
+}
+
 }  // namespace
 
 std::string Processors::text() const {
@@ -105,15 +128,28 @@ Processors choose_processors(int count) {
             chosen.ids.push_back(std::atoi(id.c_str()));
         }
     } else {
+        // On a shared host the processors least busy over a short look, so that other work
+        // falls on the measurement as little as it can.
         cpu_set_t set;
         CPU_ZERO(&set);
         if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-            for (int id = CPU_SETSIZE - 1; id >= 0 && static_cast<int>(chosen.ids.size()) < count;
-                 --id) {
+            const std::vector<unsigned long long> before = idle_ticks();
+            ::usleep(300000);
+            const std::vector<unsigned long long> after = idle_ticks();
+            std::vector<std::pair<unsigned long long, int>> idle;
+            for (int id = 0; id < CPU_SETSIZE; ++id) {
                 if (CPU_ISSET(id, &set)) {
-                    chosen.ids.insert(chosen.ids.begin(), id);
+                    const auto at = static_cast<std::size_t>(id);
+                    const bool known = at < before.size() && at < after.size();
+                    idle.emplace_back(known ? after[at] - before[at] : 0, id);
                 }
             }
+            std::stable_sort(idle.begin(), idle.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (std::size_t i = 0; i < idle.size() && static_cast<int>(i) < count; ++i) {
+                chosen.ids.push_back(idle[i].second);
+            }
+            std::sort(chosen.ids.begin(), chosen.ids.end());
         }
     }
     if (static_cast<int>(chosen.ids.size()) < count) {
@@ -203,6 +239,10 @@ Spread ratio_per_round(const SideFigures& ours, const SideFigures& theirs) {
     return spread_of(ratios);
 }
 
+double judged(double ratio_of_medians, const Spread& per_round) {
+    return std::max(ratio_of_medians, per_round.median);
+}
+
 std::string time_text(const Spread& time, std::size_t count) {
     char text[128];
     std::snprintf(text, sizeof text, "%.3f ms (quartiles %.3f-%.3f, n %zu)", time.median * 1e3,
@@ -217,14 +257,14 @@ bool report_ratio(const std::string& what, const Processors& processors, const S
     const Spread b = theirs.time();
     const Spread per_round = ratio_per_round(ours, theirs);
     const double ratio = a.median / b.median;
-    const bool met = ratio <= goal;
+    const bool met = judged(ratio, per_round) <= goal;
     std::printf(
-        "%s, %s:\n  %s %s\n  %s %s\n  ratio %.2fx (per-round quartiles %.2f-%.2f), "
-        "goal <= %.2fx: %s\n",
+        "%s, %s:\n  %s %s\n  %s %s\n  ratio of medians %.2fx; per round %.2fx (quartiles "
+        "%.2f-%.2f); goal <= %.2fx: %s\n",
         what.c_str(), processors.text().c_str(), ours_label.c_str(),
         time_text(a, ours.samples.size()).c_str(), theirs_label.c_str(),
-        time_text(b, theirs.samples.size()).c_str(), ratio, per_round.lower, per_round.upper, goal,
-        met ? "met" : "MISSED");
+        time_text(b, theirs.samples.size()).c_str(), ratio, per_round.median, per_round.lower,
+        per_round.upper, goal, met ? "met" : "MISSED");
     return met;
 }
 

@@ -21,7 +21,8 @@ struct Processors {
 };
 
 // The processors to pin to: `count` of them, from ONDREL_BENCH_CPUS ("5,6") when it is set,
-// else the last ones this process may run on. Empty when there are not enough.
+// else the ones this process may run on that were idlest over a short look. Empty when there
+// are not enough.
 Processors choose_processors(int count);
 
 struct Side {
@@ -63,6 +64,10 @@ std::vector<SideFigures> run_in_turns(const std::vector<Side>& sides, const Proc
 
 // The spread of the per-round ratios ours[i] / theirs[i].
 Spread ratio_per_round(const SideFigures& ours, const SideFigures& theirs);
+
+// The figure a goal is judged by: the less flattering of the ratio of the medians and the
+// median of the ratios of the runs made side by side (they part when the host is busy).
+double judged(double ratio_of_medians, const Spread& per_round);
 
 // "12.34 ms (quartiles 12.10-12.60, n 31)".
 std::string time_text(const Spread& time, std::size_t count);

@@ -33,7 +33,7 @@ inline void check_renderer_output(std::string_view out) {
                 ++j;
             }
             check(j < out.size());
-            const std::string_view finals = private_mode ? "hl" : "HJKmrSCD";
+            const std::string_view finals = private_mode ? "hl" : "HJKmrSCD@";
             check(finals.find(out[j]) != std::string_view::npos);
             if (private_mode) {
                 const std::string_view mode = out.substr(i + 3, j - i - 3);

@@ -7,9 +7,10 @@
 //     last row), the hardware cursor stays on the screen, and the last row is never printed on;
 //   - the decoder always makes progress;
 //   - the renderer's bytes hold no control code but its own fixed sequences (CSI with the
-//     finals it uses, CR, LF, BS) and the UTF-8 of printable glyphs, which the emulated
+//     finals it uses, CR, LF, BS; ICH only to put the bottom-right cell in place) and the UTF-8 of printable glyphs, which the emulated
 //     terminal knows every one of;
-//   - after each render the emulated terminal shows exactly the grid's glyphs and cursor.
+//   - after each render the emulated terminal shows exactly the grid's glyphs and cursor, in
+//     the part of the screen that holds the cursor where the terminal is smaller.
 //
 // Input: byte 0 chooses the screen mode, the terminal's size and its features; the rest are
 // the bytes the terminal sends.
@@ -107,9 +108,7 @@ struct Session {
         : video(width, 25),
           console(video, keys),
           renderer(features),
-          emulated(rows, columns),
-          rows_(rows),
-          columns_(columns) {
+          emulated(rows, columns) {
         renderer.set_terminal_size(rows, columns);
         ondrel::runtime::console_start(console);
     }
@@ -134,16 +133,21 @@ struct Session {
         check_renderer_output(out);
         emulated.feed(out);
         const ondrel::platform::CellGrid& grid = video.grid();
-        const int visible_rows = rows_ < grid.height() ? rows_ : grid.height();
-        const int visible_columns = columns_ < grid.width() ? columns_ : grid.width();
-        for (int row = 1; row <= visible_rows; ++row) {
-            for (int column = 1; column <= visible_columns; ++column) {
-                check(emulated.glyph(row, column) == shown_as(grid.at(row, column).code));
+        // The terminal shows the part of the screen that holds the cursor.
+        const terminal::Viewport& view = renderer.viewport();
+        for (int row = 1; row <= view.rows; ++row) {
+            for (int column = 1; column <= view.columns; ++column) {
+                check(emulated.glyph(row, column) ==
+                      shown_as(grid.at(view.top + row - 1, view.left + column - 1).code));
             }
         }
         const ondrel::platform::Position hardware = grid.cursor();
-        if (hardware.row <= visible_rows && hardware.column <= visible_columns) {
-            check(emulated.cursor() == hardware);
+        const ondrel::platform::Position on_terminal{hardware.row - view.top + 1,
+                                                     hardware.column - view.left + 1};
+        check(on_terminal.row >= 1 && on_terminal.row <= view.rows && on_terminal.column >= 1 &&
+              on_terminal.column <= view.columns);
+        if (grid.cursor_visible()) {
+            check(emulated.cursor() == on_terminal);
         }
     }
 
@@ -152,8 +156,6 @@ struct Session {
     ondrel::runtime::Console console;
     terminal::TerminalRenderer renderer;
     Emulated emulated;
-    int rows_;
-    int columns_;
 };
 
 }  // namespace
@@ -173,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     features.scroll_region = (setup & 0x10) == 0;
     features.scroll_up_many = (setup & 0x20) == 0;
     features.colours = (setup & 0x40) == 0;
+    features.insert_cells = (setup & 0x80) == 0;
 
     Session session(width, rows, columns, features);
     ondrel::runtime::Console& console = session.console;

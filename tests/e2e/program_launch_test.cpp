@@ -1,16 +1,22 @@
 // End to end in a real terminal (tmux, 80 x 25): «run» output staying on the shell's screen
 // above the next prompt, «execute» with the interpreter worked in interactively and left with
-// "exit", and Ctrl+C interrupting the child and not the shell.
+// "exit", and Ctrl+C interrupting the child and not the shell. Headless: what a launched
+// command or a printer command leaves running does not outlive it, checked by process number.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/background_processes.hpp"
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {
 
+using ondrel::testing::kill_all;
+using ondrel::testing::pids_written;
+using ondrel::testing::process_gone;
 using ondrel::testing::shell_quoted;
 using ondrel::testing::TemporaryDirectory;
 using ondrel::testing::TmuxSession;
@@ -104,6 +110,67 @@ TEST(LaunchInTerminal, CtrlCInterruptsTheChildNotTheShell) {
     ASSERT_TRUE(tmux.wait_until([](const auto& rows) { return row_of(rows, "alive") >= 0; }))
         << tmux.screen();
     EXPECT_EQ(row_of(tmux.rows(), "finished"), -1) << tmux.screen();
+}
+
+// Runs the program headless in dir on the lines, with the POSIX shell as its interpreter and
+// the settings given; its transcript.
+std::string headless_run(const TemporaryDirectory& dir, const std::string& lines,
+                         const std::string& settings = "") {
+    dir.write_file("keys", lines);
+    const std::string command = "cd " + shell_quoted(dir.path().string()) + " && COMSPEC=/bin/sh " +
+                                settings + " " + shell_quoted(ONDREL_BINARY) +
+                                " < keys > transcript 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return dir.read_file("transcript");
+}
+
+TEST(LaunchHeadless, WhatALaunchedCommandLeftIsGoneWhenItEnds) {
+    // Each line leaves a process behind that writes its number into a file of its own; the
+    // last line looks for them from a later launch.
+    TemporaryDirectory dir;
+    const std::string lines =
+        "run bash -c 'set -m; sleep 100 & echo $! > p1'\n"
+        "run (setsid sh -c 'echo $$ > p2; exec sleep 100' &); while [ ! -s p2 ]; do sleep "
+        "0.01; done\n"
+        "run nohup sleep 100 > /dev/null 2>&1 & echo $! > p3\n"
+        "run cat p1 p2 p3 > pids; for p in $(cat pids); do kill -0 $p 2> /dev/null && echo "
+        "alive; done; echo looked\n";
+    const std::string transcript = headless_run(dir, lines);
+    const std::vector<pid_t> pids = pids_written(dir);
+    EXPECT_EQ(pids.size(), 3U) << transcript;
+    EXPECT_NE(transcript.find("\nlooked\n"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("\nalive\n"), std::string::npos) << transcript;
+    for (pid_t pid : pids) {
+        EXPECT_TRUE(process_gone(pid)) << "process " << pid << " outlived the shell";
+    }
+    kill_all(pids);
+}
+
+TEST(LaunchHeadless, APrinterCommandIsWaitedForAtTheEndAndAFailureIsAnError) {
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string end;  // how the transcript ends
+    };
+    const Case cases[] = {
+        {.name = "printed", .command = "cat > printed", .end = "Done.\n"},
+        {.name = "failed", .command = "cat > printed; exit 2", .end = "Error 57 at pgm-ctr:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        dir.write_file("A.TXT", "page\r\n");
+        const std::string printer = "'|sleep 100 & echo $! > pids; " + c.command + "'";
+        const std::string transcript =
+            headless_run(dir, "copy a.txt lpt1:\n", "ONDREL_LPT1=" + printer);
+        EXPECT_EQ(dir.read_file("printed"), "page\r\n");
+        const std::size_t end = transcript.rfind(c.end);
+        EXPECT_NE(end, std::string::npos) << transcript;
+        const std::vector<pid_t> pids = pids_written(dir);
+        ASSERT_EQ(pids.size(), 1U);
+        EXPECT_TRUE(process_gone(pids[0])) << "the printer's job outlived the shell";
+        kill_all(pids);
+    }
 }
 
 }  // namespace

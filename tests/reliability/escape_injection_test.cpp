@@ -35,7 +35,7 @@ std::string foreign_bytes(std::string_view out) {
             while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) {
                 ++j;
             }
-            const std::string_view finals = private_mode ? "hl" : "HJKmrSCD";
+            const std::string_view finals = private_mode ? "hl" : "HJKmrSCD@";
             if (j >= out.size() || finals.find(out[j]) == std::string_view::npos) {
                 return "CSI of a kind the renderer never sends at " + std::to_string(i);
             }

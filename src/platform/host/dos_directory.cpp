@@ -18,7 +18,7 @@ constexpr std::size_t cached_directory_limit = 64;
 // A directory this large (in the host's bytes: some hundreds of entries on ext4) is not read
 // whole for one name whose holder a few looks at the host find; a smaller one is read and
 // kept, as the next name asked for is likely in it too.
-constexpr off_t spelled_lookup_bytes = 16 * 1024;
+constexpr off_t spelled_lookup_bytes = off_t{16} * 1024;
 
 // The entry that holds dos_name as its own name, when one look at the host finds it.
 bool find_by_spelling(int directory_fd, std::string_view dos_name, DirectoryEntry& entry) {

@@ -259,7 +259,13 @@ DosResult<UniqueFd> open_to_replace(const detail::FileSystemState& state, const 
         !allowed) {
         return allowed.error();
     }
-    return open_found(where, *found, O_RDWR | O_TRUNC, DosFunction::create);
+    // Emptied only once the file opened is known to be the one checked: a link re-pointed
+    // between the two opens must not cost another file its contents.
+    DosResult<UniqueFd> opened = open_found(where, *found, O_RDWR, DosFunction::create);
+    if (opened && retry_interrupted([&] { return ::ftruncate(opened->get(), 0); }) != 0) {
+        return dos_error_from_host({errno, DosFunction::create, true});
+    }
+    return opened;
 }
 
 // A new file made under its DOS name, never through a host entry DOS cannot see.

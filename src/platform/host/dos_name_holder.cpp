@@ -31,7 +31,8 @@ const std::vector<std::string>& spellings_of(char c) {
             auto& letter_spellings = spellings[static_cast<unsigned char>(letter)];
             letter_spellings.emplace_back(1, static_cast<char>(letter - 'A' + 'a'));
             for (unsigned code = 0x80; code < 0x100; ++code) {
-                if (dos_upper(static_cast<std::uint8_t>(code)) == letter) {
+                if (dos_upper(static_cast<std::uint8_t>(code)) ==
+                    static_cast<unsigned char>(letter)) {
                     const char byte = static_cast<char>(code);
                     letter_spellings.push_back(dos_name_to_host(std::string_view(&byte, 1)));
                 }

@@ -82,10 +82,9 @@ HeadlessVideo::~HeadlessVideo() {
 
 void HeadlessVideo::row_leaving(std::span<const Cell> row) {
     Busy busy(*this);
-    const std::size_t start = transcript_.size();
-    transcript_.resize(start + transcript_row_room(static_cast<int>(row.size())));
-    const std::size_t length = format_transcript_line(row, glyphs_, transcript_.data() + start);
-    transcript_.resize(start + length);
+    // The room made for the screen takes the row first: appending it costs one copy.
+    const std::size_t length = format_transcript_line(row, glyphs_, screen_room_.data());
+    transcript_.append(screen_room_.data(), length);
     transcript_ += '\n';
     if (transcript_.size() >= flush_threshold) {
         flush();

@@ -1,0 +1,86 @@
+// The floor of "del *.*" as a DOS delete must do it: one readdir pass that reads each entry's
+// stored attribute (user.DOSATTRIB) to leave hidden and system files out, then for each file
+// left the checks made at the moment of the delete (its kind and write bit, and its stored
+// attribute again for a read-only bit) and the unlink. One thread; nothing else a shell does.
+// Usage: floor_delete [DIRECTORY]
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+#if defined(SYS_getxattrat)
+constexpr long getxattrat_number = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__)
+constexpr long getxattrat_number = 464;
+#else
+constexpr long getxattrat_number = -1;
+#endif
+
+struct XattrArguments {
+    std::uint64_t value = 0;
+    std::uint32_t size = 0;
+    std::uint32_t flags = 0;
+};
+
+// The stored attribute's bits (0 when there is none), read relative to the directory.
+unsigned stored_bits(int directory_fd, const char* name) {
+    char value[256];
+    XattrArguments arguments;
+    arguments.value = reinterpret_cast<std::uintptr_t>(value);
+    arguments.size = sizeof value - 1;
+    long length = ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW,
+                            "user.DOSATTRIB", &arguments, sizeof arguments);
+    if (length <= 0) {
+        return 0;
+    }
+    value[length] = '\0';
+    return static_cast<unsigned>(std::strtoul(value, nullptr, 0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (getxattrat_number < 0) {
+        std::puts("floor_delete: no getxattrat on this machine");
+        return 1;
+    }
+    const std::string directory = argc > 1 ? argv[1] : ".";
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) {
+        std::perror("opendir");
+        return 1;
+    }
+    const int directory_fd = ::dirfd(listing);
+    std::vector<std::string> plain;
+    while (dirent* entry = ::readdir(listing)) {
+        if (entry->d_type == DT_DIR) {
+            continue;
+        }
+        if ((stored_bits(directory_fd, entry->d_name) & 0x06U) == 0) {  // not hidden or system
+            plain.emplace_back(entry->d_name);
+        }
+    }
+    unsigned long deleted = 0;
+    for (const std::string& name : plain) {
+        struct stat info {};
+        if (::fstatat(directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0 ||
+            (stored_bits(directory_fd, name.c_str()) & 0x01U) != 0) {
+            continue;
+        }
+        deleted += ::unlinkat(directory_fd, name.c_str(), 0) == 0 ? 1 : 0;
+    }
+    ::closedir(listing);
+    std::printf("%lu deleted\n", deleted);
+    return 0;
+}
