@@ -100,5 +100,28 @@ TEST(TerminalKeyboard, TerminalThatGoesAwayEndsTheInput) {
     session.restore();
 }
 
+TEST(TerminalKeyboard, TheTerminalsOwnSequencesAreItsKeys) {
+    testing::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.opened());
+    TerminalSession session(terminal.slave(), terminal.slave());
+    TerminalVideo video(session, 80, 25);
+    // As the BSD console's entry names them: Page Down and F1, which elsewhere are no keys.
+    TerminalKeyboard keyboard(
+        session, video,
+        {{.bytes = "\x1b[G", .key = {0, 0x51}}, {.bytes = "\x1b[M", .key = {0, 0x3B}}});
+    terminal.send("\x1b[Ga\x1b[");
+    terminal.send("M\x1b[A");
+    const Key expected[] = {{0, 0x51}, {'a', 0x1E}, {0, 0x3B}, {0, 0x48}};
+    for (Key want : expected) {
+        terminal.take();
+        std::optional<Key> key = keyboard.read_key();
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->code, want.code);
+        EXPECT_EQ(key->scan, want.scan);
+    }
+    video.finish();
+    session.restore();
+}
+
 }  // namespace
 }  // namespace ondrel::platform::terminal
