@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,10 +125,10 @@ class HeadlessRun {
         int unread = -1;
         return ::ioctl(input_, FIONREAD, &unread) == 0 && unread == 0;
     }
-    // The system call the program is in: read(2) (number 0) of descriptor 0.
+    // The system call the program is in: read(2) of descriptor 0.
     bool reads_input() const {
         const std::string call = read_text("/proc/" + std::to_string(pid_) + "/syscall");
-        return call.rfind("0 0x0 ", 0) == 0;
+        return call.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
     }
 
     std::filesystem::path output_;

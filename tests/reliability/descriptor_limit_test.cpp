@@ -1,6 +1,7 @@
 // Out of descriptors is "too many open files" (67) in every service, never "not found": with a
 // channel open and the process's descriptor limit reached, listing, deleting, renaming,
-// changing directory, reading and copying all stop with 67 and leave the files as they were.
+// changing directory, reading, copying and starting a program all stop with 67 and leave the
+// files as they were.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/host/dos_syscall_filter.hpp"
 #include "reliability/fault_support.hpp"
 #include "support/shell_harness.hpp"
@@ -52,7 +54,7 @@ TEST(DescriptorLimit, EveryServiceReportsTooManyOpenFiles) {
     const char* const lines[] = {
         "files",      "del x.txt",         "del *.*",        "del sub\\",
         "del sub/",   "rndir x.txt y.txt", "cd sub",         "cd ld",
-        "list x.txt", "copy x.txt z.txt",  "list ld\\s.txt",
+        "list x.txt", "copy x.txt z.txt",  "list ld\\s.txt", "run true",
     };
     for (const int answer : openat2_answers) {
         SCOPED_TRACE(answer);
@@ -60,6 +62,8 @@ TEST(DescriptorLimit, EveryServiceReportsTooManyOpenFiles) {
             for (const char* line : lines) {
                 SCOPED_TRACE(line);
                 ShellHarness shell;
+                shell.test.environment =
+                    platform::Environment({"COMSPEC=/bin/sh", "PATH=/usr/local/bin:/usr/bin:/bin"});
                 shell.drive.write_file("X.TXT", "x\r\n");
                 shell.drive.write_file("SUB/S.TXT", "s\r\n");
                 fs::create_directory_symlink("SUB", shell.drive.path() / "LD");

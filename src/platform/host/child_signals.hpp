@@ -47,7 +47,9 @@ struct SignalsToReset {
     std::size_t count = 0;
 };
 
-// The signals not at their default in this process now, with those SignalsForTheChild changes.
+// The signals not at their default in this process now (the ignored and handled masks of
+// /proc/self/status, or each signal asked where /proc is not there), with those
+// SignalsForTheChild changes.
 // The C library's own two (32 and 33, which its sigaction refuses) are among them when they
 // are not at the default: a process may have been started with them ignored.
 SignalsToReset signals_to_reset();

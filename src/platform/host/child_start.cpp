@@ -169,8 +169,9 @@ std::string program_directory(const std::string& program, const std::string& hos
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The DOS code for a launch that failed. Exec answers with the four reasons the shell knows:
-// program missing (2), directory missing (3), too little memory (8), access refused (5).
+// The DOS code for a launch that failed. Exec answers with the reasons the shell knows:
+// program missing (2), directory missing (3), no handle left (4), too little memory (8),
+// access refused (5).
 DosError launch_error(const ChildFailure& failure, const ChildRequest& request) {
     if (failure.stage == stage_directory) {
         return DosError::path_not_found;
@@ -184,9 +185,9 @@ DosError launch_error(const ChildFailure& failure, const ChildRequest& request) 
     switch (code) {
         case DosError::file_not_found:
         case DosError::path_not_found:
+        case DosError::too_many_open_files:
         case DosError::insufficient_memory:
             return code;
-        case DosError::too_many_open_files:
         case DosError::invalid_environment:
             return DosError::insufficient_memory;
         default:
@@ -194,11 +195,14 @@ DosError launch_error(const ChildFailure& failure, const ChildRequest& request) 
     }
 }
 
-// A failure of the shell's own set-up before the start: handles or memory ran short.
+// A failure of the shell's own set-up before the start: handles or memory ran short. Handles
+// running out is "too many open files", as in every other service, not a lack of memory.
 DosError setup_error() {
-    return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EAGAIN
-               ? DosError::insufficient_memory
-               : DosError::access_denied;
+    if (errno == EMFILE || errno == ENFILE) {
+        return DosError::too_many_open_files;
+    }
+    return errno == ENOMEM || errno == EAGAIN ? DosError::insufficient_memory
+                                              : DosError::access_denied;
 }
 
 // The child's terminal: both sides close-on-exec, the shell's side not blocking, of the
