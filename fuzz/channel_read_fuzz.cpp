@@ -20,9 +20,9 @@
 
 #include "fuzz_support.hpp"
 #include "platform/host/dos_file_system.hpp"
+#include "platform/host/ports.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
-#include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/video.hpp"
 #include "runtime/channels.hpp"

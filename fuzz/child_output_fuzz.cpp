@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "platform/host/child_console.hpp"
 #include "platform/code_page_437.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/host/child_console.hpp"
 #include "platform/host/terminal/terminal_renderer.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/video.hpp"
 #include "runtime/console.hpp"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/clock_setting.hpp"
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
+#include "runtime/clock_setting.hpp"
 #include "runtime/fatal_error.hpp"
 
 namespace {

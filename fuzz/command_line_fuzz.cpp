@@ -21,11 +21,11 @@
 
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
-#include "platform/host/dos_file_system.hpp"
 #include "platform/environment.hpp"
+#include "platform/host/dos_file_system.hpp"
+#include "platform/host/ports.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
-#include "platform/host/ports.hpp"
 #include "platform/standard_devices.hpp"
 #include "platform/video.hpp"
 #include "shell/prompt_cycle.hpp"

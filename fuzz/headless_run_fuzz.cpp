@@ -17,13 +17,13 @@
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/code_page_437.hpp"
-#include "platform/host/dos_file_system.hpp"
 #include "platform/environment.hpp"
-#include "platform/machine.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "platform/host/ports.hpp"
-#include "platform/standard_devices.hpp"
 #include "platform/host/terminal/headless_keyboard.hpp"
 #include "platform/host/terminal/headless_video.hpp"
+#include "platform/machine.hpp"
+#include "platform/standard_devices.hpp"
 #include "shell/prompt_cycle.hpp"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <deque>
 #include <optional>
 
-#include "runtime/clock_setting.hpp"
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/video.hpp"
+#include "runtime/clock_setting.hpp"
 #include "runtime/console.hpp"
-#include "runtime/line_editor.hpp"
 #include "runtime/fatal_error.hpp"
+#include "runtime/line_editor.hpp"
 #include "shell/lower_case.hpp"
 
 namespace {

@@ -25,9 +25,9 @@
 
 #include "fuzz_support.hpp"
 #include "platform/code_page_437.hpp"
-#include "platform/keyboard.hpp"
 #include "platform/host/terminal/key_decoder.hpp"
 #include "platform/host/terminal/terminal_renderer.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/video.hpp"
 #include "runtime/console.hpp"
 #include "runtime/line_editor.hpp"

@@ -208,6 +208,26 @@ std::string dos_name_to_host(std::string_view dos_name) {
 
 namespace {
 
+// One field of an alias basis: the upper-cased codes from `from` to `to`, at most `keep` of them,
+// into out; answers how many. Blanks are removed, further dots are dropped from the base and
+// characters no name may hold become "_", each of which makes the basis lossy.
+std::size_t copy_name_field(std::string_view codes, std::size_t from, std::size_t to, char* out,
+                            std::size_t keep, bool& lossy) {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to && count < keep; ++i) {
+        const std::uint8_t code = upper_table[static_cast<std::uint8_t>(codes[i])];
+        if (code == ' ' || code == '.') {
+            lossy = true;
+        } else if (dos_name_character(code)) {
+            out[count++] = static_cast<char>(code);
+        } else {
+            out[count++] = '_';  // + , ; = [ ] and everything else no name may hold
+            lossy = true;
+        }
+    }
+    return count;
+}
+
 // The basis of code page 437 bytes, in one pass and without a copy: blanks are removed,
 // characters no name may hold become "_", dots in front and at the end are dropped, the
 // extension follows the last dot left and the other dots leave the base.
@@ -241,26 +261,12 @@ AliasBasis basis_of_codes(std::string_view codes, bool lossy) {
     const std::size_t base_end = has_extension ? dot : last + 1;
     // Of the base and extension one character more than fits is kept: enough to tell that
     // they are too long (and then a tail is needed whatever else the field holds).
-    auto field = [&](std::size_t from, std::size_t to, char* out, std::size_t keep) {
-        std::size_t count = 0;
-        for (std::size_t i = from; i < to && count < keep; ++i) {
-            const std::uint8_t code = code_at(i);
-            if (code == ' ' || code == '.') {
-                lossy = true;  // blanks are removed, further dots are dropped from the base
-            } else if (dos_name_character(code)) {
-                out[count++] = static_cast<char>(code);
-            } else {
-                out[count++] = '_';  // + , ; = [ ] and everything else no name may hold
-                lossy = true;
-            }
-        }
-        return count;
-    };
     char base[9];
     char extension[4];
-    basis.base.assign(base, field(first, base_end, base, sizeof base));
+    basis.base.assign(base, copy_name_field(codes, first, base_end, base, sizeof base, lossy));
     if (has_extension) {
-        basis.extension.assign(extension, field(dot + 1, last + 1, extension, sizeof extension));
+        basis.extension.assign(extension, copy_name_field(codes, dot + 1, last + 1, extension,
+                                                          sizeof extension, lossy));
     }
     if (basis.base.empty()) {
         basis.base.push_back('_');

@@ -130,6 +130,35 @@ const std::uint8_t* find_byte(const std::uint8_t* first, const std::uint8_t* las
     return found != nullptr ? static_cast<const std::uint8_t*>(found) : last;
 }
 
+// A disk file opened for its mode: at its start, emptied for Write, its first block read for
+// Read. A character device has no position to set and nothing to cut; it is read raw.
+void prepare_opened_handle(Channels& channels, ChannelRecord& record, const CallSite& where) {
+    const bool disk = record.kind == ChannelKind::disk_file;
+    switch (record.mode) {
+        case ChannelMode::Write:
+            if (disk) {
+                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
+                checked(dos(channels).truncate(record.handle), where);
+            }
+            break;
+        case ChannelMode::Read:
+            if (disk) {
+                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
+                channel_kind_entry(ChannelKind::disk_file).fill_buffer(channels, record, where);
+            } else {
+                checked(dos(channels).set_raw_mode(record.handle), where);
+            }
+            break;
+        case ChannelMode::Update:
+            if (disk) {
+                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
+            } else {
+                checked(dos(channels).set_raw_mode(record.handle), where);
+            }
+            break;
+    }
+}
+
 }  // namespace
 
 Channels::Channels(platform::Machine& machine, Console& console)
@@ -195,32 +224,8 @@ void open_channel(Channels& channels, const Text& name, ChannelNumber number, Ch
     record.device_info = info.word;
     record.kind =
         info.is_character_device() ? ChannelKind::character_device : ChannelKind::disk_file;
-    bool disk = record.kind == ChannelKind::disk_file;
-
-    // 9. A character device has no position to set and nothing to cut.
-    switch (mode) {
-        case ChannelMode::Write:
-            if (disk) {
-                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
-                checked(dos(channels).truncate(record.handle), where);
-            }
-            break;
-        case ChannelMode::Read:
-            if (disk) {
-                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
-                channel_kind_entry(ChannelKind::disk_file).fill_buffer(channels, record, where);
-            } else {
-                checked(dos(channels).set_raw_mode(record.handle), where);
-            }
-            break;
-        case ChannelMode::Update:
-            if (disk) {
-                checked(dos(channels).seek(record.handle, 0, platform::SeekOrigin::start), where);
-            } else {
-                checked(dos(channels).set_raw_mode(record.handle), where);
-            }
-            break;
-    }
+    // 9. Placed for its mode.
+    prepare_opened_handle(channels, record, where);
     pending.commit();
 }
 

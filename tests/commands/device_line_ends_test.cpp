@@ -43,12 +43,8 @@ TEST(DeviceLineEnds, CopiedLinesByDeviceAndLineEnd) {
         {.source = "w.txt", .bytes = "hello\nworld\n", .copied = "hello\nworld\n\r\n"},
         {.source = "aux", .bytes = "hello\nworld\n", .copied = "hello\nworld\n\r\n"},
         // The CR is the last byte of a 128-byte block and the LF the first of the next.
-        {.source = "com1:",
-         .bytes = long_line + "\r\nb\r\n",
-         .copied = long_line + "\r\nb\r\n"},
-        {.source = "w.txt",
-         .bytes = long_line + "\r\nb\r\n",
-         .copied = long_line + "\r\nb\r\n"},
+        {.source = "com1:", .bytes = long_line + "\r\nb\r\n", .copied = long_line + "\r\nb\r\n"},
+        {.source = "w.txt", .bytes = long_line + "\r\nb\r\n", .copied = long_line + "\r\nb\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + testing::PrintToString(c.bytes));

@@ -1,7 +1,8 @@
 // End to end in a real terminal (tmux, 80 x 25): «run» output staying on the shell's screen
 // above the next prompt, «execute» with the interpreter worked in interactively and left with
-// "exit", and Ctrl+C interrupting the child and not the shell. Headless: what a launched
-// command or a printer command leaves running does not outlive it, checked by process number.
+// "exit" (a job left in its background ending with it), and Ctrl+C interrupting the child and
+// not the shell. Headless: what a launched command or a printer command leaves running does not
+// outlive it, checked by process number.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,7 +69,7 @@ TEST(LaunchInTerminal, ExecuteWorksInTheInterpreterAndComesBackToTheBanner) {
     tmux.type("execute");
     tmux.press("Enter");
     ASSERT_TRUE(tmux.wait_for("child>")) << tmux.screen();
-    tmux.type("echo typed in the child > proof.txt; echo written");
+    tmux.type("echo typed in the child > proof.txt; sleep 100 & echo $! > pids; echo written");
     tmux.press("Enter");
     ASSERT_TRUE(tmux.wait_until([](const auto& rows) { return row_of(rows, "written") >= 0; }))
         << tmux.screen();
@@ -86,6 +87,11 @@ TEST(LaunchInTerminal, ExecuteWorksInTheInterpreterAndComesBackToTheBanner) {
                is_prompt(rows[5]) && used == 4;
     })) << tmux.screen();
     EXPECT_EQ(dir.read_file("proof.txt"), "typed in the child\n");
+    // The job started in the background of the interpreter ended with it.
+    const std::vector<pid_t> pids = pids_written(dir);
+    ASSERT_EQ(pids.size(), 1U);
+    EXPECT_TRUE(process_gone(pids[0]));
+    kill_all(pids);
 }
 
 TEST(LaunchInTerminal, CtrlCInterruptsTheChildNotTheShell) {

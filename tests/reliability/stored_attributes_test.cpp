@@ -101,7 +101,7 @@ FilteredRun run_filtered(const std::vector<Refusal>& refusals,
 
 // The shell's last row after the lines, run in the child.
 std::function<std::string()> shell_lines(ShellHarness& shell, std::vector<std::string> lines) {
-    return [&shell, lines] {
+    return [&shell, lines = std::move(lines)] {
         shell.type_lines(lines);
         shell.run();
         return last_row(shell.rows());
