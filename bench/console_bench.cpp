@@ -1,5 +1,6 @@
-// Console throughput: a long listing through the console, rows of text items with line ends,
-// each row scrolling the window. Prints rows per second beside the goal.
+// Console throughput, in process (the console's own code, built as the program builds it): a
+// long listing through the console, rows of text items with line ends, each row scrolling the
+// window. Prints rows per second beside the goal.
 #include <chrono>
 #include <cstdio>
 

@@ -117,17 +117,18 @@ DosComponent parse_dos_component(std::string_view component) {
             return result;
         }
     }
-    // Blanks at the end of a field are the padding of the 11-byte form.
-    strip_field(base);
-    strip_field(extension);
-    if (base.empty()) {
-        return result;
-    }
     if (base.size() > 8) {
         base.resize(8);
     }
     if (extension.size() > 3) {
         extension.resize(3);
+    }
+    // Blanks at the end of a field, also where the cut left them, are the padding of the
+    // 11-byte form.
+    strip_field(base);
+    strip_field(extension);
+    if (base.empty()) {
+        return result;
     }
     result.status = wildcard ? ComponentStatus::wildcard : ComponentStatus::name;
     result.leading_blank = base.front() == ' ';

@@ -256,7 +256,9 @@ void serial_write_line_end(Channels& channels, ChannelRecord& record, const Call
     serial_send(channels, serial_port(record.kind), lf, where);
 }
 
-// Takes what the port has received, up to a buffer full; nothing waiting ends the data.
+// Takes what the port has received, up to a buffer full; nothing waiting ends the data. A line
+// sends its CR and LF as two bytes that need not arrive together: an LF received right after a
+// CR that was taken earlier is dropped here, as the LF of a CR LF in the buffer is.
 void serial_fill_buffer(Channels& channels, ChannelRecord& record, const CallSite&) {
     record.index = 0;
     record.valid = 0;
@@ -264,19 +266,29 @@ void serial_fill_buffer(Channels& channels, ChannelRecord& record, const CallSit
     if (ports == nullptr)
         return;
     int port = serial_port(record.kind);
+    SerialPortState& state = channels.serial(port);
     while (record.valid < record.buffer.size()) {
         std::optional<std::uint8_t> byte = ports->serial_receive(port);
         if (!byte)
             break;
-        record.buffer[record.valid++] = *byte;
+        const bool rest_of_line_end = state.received_cr && *byte == lf;
+        state.received_cr = *byte == cr;
+        if (!rest_of_line_end)
+            record.buffer[record.valid++] = *byte;
     }
 }
 
-int serial_at_end(Channels& channels, ChannelRecord& record, const CallSite&) {
+int serial_at_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
     if (record.index < record.valid)
         return 0;
     platform::Ports* ports = machine_parts(channels).ports;
-    bool waiting = ports != nullptr && ports->serial_bytes_waiting(serial_port(record.kind)) > 0;
+    const int port = serial_port(record.kind);
+    bool waiting = ports != nullptr && ports->serial_bytes_waiting(port) > 0;
+    // What waits may be only the LF of a line already ended: taken now, it leaves no data.
+    if (waiting && channels.serial(port).received_cr) {
+        serial_fill_buffer(channels, record, where);
+        return record.valid > 0 || ports->serial_bytes_waiting(port) > 0 ? 0 : -1;
+    }
     return waiting ? 0 : -1;
 }
 

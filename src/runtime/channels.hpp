@@ -68,6 +68,12 @@ struct PrinterPortState {
     int width = 80;
 };
 
+// A serial port's state, kept for the whole run: the last byte it received was a CR, so an LF
+// that it receives next (however much later) is the rest of that line end.
+struct SerialPortState {
+    bool received_cr = false;
+};
+
 class Channels {
   public:
     Channels(platform::Machine& machine, Console& console);
@@ -82,6 +88,8 @@ class Channels {
 
     // Printer ports 1-3 (index 0-2).
     PrinterPortState& printer(int port) { return printers_[static_cast<std::size_t>(port - 1)]; }
+    // Serial ports 1-4 (index 0-3).
+    SerialPortState& serial(int port) { return serials_[static_cast<std::size_t>(port - 1)]; }
     // The DOS console output that "CONS:" writes through (TAB expansion, then the teletype).
     platform::DosConsoleOutput& console_output() { return console_output_; }
 
@@ -92,6 +100,7 @@ class Channels {
     Console& console_;
     std::unique_ptr<ChannelRecord> first_;
     std::array<PrinterPortState, 3> printers_{};
+    std::array<SerialPortState, 4> serials_{};
     platform::DosConsoleOutput console_output_;
 };
 

@@ -1,11 +1,14 @@
 // Line ends read through each kind of channel in whole runs: a disk file and the serial port
 // "COM1:" take CR LF as one line end (also when the LF is the first byte of the next block),
 // while DOS's own AUX, an operating-system character device on the same port, keeps the LF.
+// On the port the LF of a CR LF may arrive after its CR has been read: it still ends no line.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "reliability/fault_support.hpp"
 #include "support/shell_harness.hpp"
 
 namespace {
@@ -66,6 +69,40 @@ TEST(DeviceLineEnds, ListOfTheSerialPortShowsEachLine) {
     EXPECT_EQ(rows[6], "hello");
     EXPECT_EQ(rows[7], "world");
     EXPECT_EQ(rows[8], "07:05:09 03-09-2003>");
+}
+
+TEST(DeviceLineEnds, TheLfOfACrLfThatArrivesLaterOnTheSerialPortEndsNoLine) {
+    struct Case {
+        std::string first;  // received before the first "list com1:"
+        std::string later;  // received between the two
+        std::vector<std::string> second_list;
+    };
+    const Case cases[] = {
+        {.first = "hello\r", .later = "\nworld\r\n", .second_list = {"world"}},
+        {.first = "hello\r", .later = "\n", .second_list = {}},
+        {.first = "hello\r", .later = "x\r\n", .second_list = {"x"}},
+        {.first = "hello\r\n", .later = "\nworld\r\n", .second_list = {"\nworld"}},
+    };
+    const std::string prompt = "07:05:09 03-09-2003>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.first + c.later));
+        TemporaryDirectory wire;
+        ShellHarness harness(serial_line(wire, c.first));
+        ondrel::testing::HookedKeyboard keys;
+        keys.line("list com1:")
+            .then([&] { std::ofstream(wire.path() / "com1", std::ios::app) << c.later; })
+            .line("list com1:");
+        harness.machine.keyboard = &keys;
+        EXPECT_EQ(harness.run(), 0);
+        std::vector<std::string> expected = {prompt + "list com1:", "hello", prompt + "list com1:"};
+        expected.insert(expected.end(), c.second_list.begin(), c.second_list.end());
+        expected.push_back(prompt);
+        std::vector<std::string> rows = harness.rows();
+        rows.erase(rows.begin(), rows.begin() + 5);
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        EXPECT_EQ(rows, expected) << harness.screen();
+    }
 }
 
 }  // namespace

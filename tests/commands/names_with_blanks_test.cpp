@@ -36,6 +36,9 @@ TEST(NamesWithBlanks, TheTargetWordsNameOneFileThatIsMadeListedAndNamedAgain) {
         {"copy a.txt x  y", "X  Y", "X  Y", "x  y"},
         {"copy a.txt x y ", "X Y", "X Y", "x y"},  // the blank at the end pads
         {"copy a.txt abcd efghij.txt", "ABCD EFG.TXT", "ABCD EFG.TXT", "abcd efg.txt"},
+        // Cut to 8.3, a field that ends in a blank ends in padding.
+        {"copy a.txt a b c d e f.txt", "A B C D.TXT", "A B C D .TXT", "a b c d.txt"},
+        {"copy a.txt x.ab cd", "X.AB", "X       .AB", "x.ab"},
         {"move a.txt sub dir", "SUB DIR/A.TXT", "A       .TXT", "sub dir\\a.txt"},
         {"move a.txt sub dir\\", "SUB DIR/A.TXT", "A       .TXT", "sub dir\\a.txt"},
         {"rndir a.txt b c", "B C", "B C", "b c", false},

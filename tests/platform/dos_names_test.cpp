@@ -45,6 +45,8 @@ TEST(DosNames, ComponentsAreCutAndCheckedAsDosDoes) {
         {"x. y", ComponentStatus::name, "X. Y"},
         {"abcd efghij.txt", ComponentStatus::name, "ABCD EFG.TXT"},  // blanks count for 8.3
         {"x .txt", ComponentStatus::name, "X.TXT"},
+        {"a b c d e f.txt", ComponentStatus::name, "A B C D.TXT"},  // the cut leaves padding
+        {"x.ab cd", ComponentStatus::name, "X.AB"},
         {"a+b", ComponentStatus::invalid, ""},
         {"a;b", ComponentStatus::invalid, ""},
         {"x:y", ComponentStatus::invalid, ""},

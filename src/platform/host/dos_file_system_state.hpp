@@ -72,6 +72,7 @@ struct FileSystemState {
 
     static constexpr Handle first_handle = 5;  // 0-4 are DOS's standard handles
 
+    // DOS paths on the drives (dos_paths.cpp).
     Drive* drive(char letter);
     // Splits, normalises and resolves a DOS path; directories must exist.
     DosResult<ResolvedPath> resolve(const std::string& path, DosFunction function);
@@ -97,7 +98,7 @@ struct FileSystemState {
     void release_handle(OpenFile& file);
 };
 
-// The key of a drive's directory in the cache.
+// The key of a drive's directory in the cache (dos_paths.cpp).
 std::string cache_key(const Drive& drive, const std::string& relative);
 
 }  // namespace ondrel::platform::detail

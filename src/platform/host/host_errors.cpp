@@ -77,25 +77,38 @@ bool is_handle_call(DosFunction function) {
            function == DosFunction::device_info;
 }
 
+// A missing entry (ENOENT). chdir/mkdir/rmdir name a directory: a missing one is a bad path.
+// Find first in an existing directory simply found nothing.
+DosError missing_entry_code(const HostFailure& failure) {
+    const DosFunction function = failure.function;
+    if (function == DosFunction::change_directory || function == DosFunction::make_directory ||
+        function == DosFunction::remove_directory) {
+        return path_not_found;
+    }
+    if (function == DosFunction::find_first) {
+        return failure.parent_exists ? no_more_files : path_not_found;
+    }
+    if (function == DosFunction::find_next) {
+        return no_more_files;
+    }
+    return failure.parent_exists ? file_not_found : path_not_found;
+}
+
+// A device that is not there (ENXIO, ENODEV): a bad drive for a call that names one, a drive
+// not ready under an open handle, a bad path otherwise.
+DosError missing_device_code(DosFunction function) {
+    if (takes_drive_number(function)) {
+        return invalid_drive;
+    }
+    return is_handle_call(function) ? drive_not_ready : path_not_found;
+}
+
 // The code DOS means by the host condition, before the allowed-codes rule.
 DosError meant_code(const HostFailure& failure) {
     const DosFunction function = failure.function;
     switch (failure.error_number) {
         case ENOENT:
-            // chdir/mkdir/rmdir name a directory: a missing one is a bad path. Find first in
-            // an existing directory simply found nothing.
-            if (function == DosFunction::change_directory ||
-                function == DosFunction::make_directory ||
-                function == DosFunction::remove_directory) {
-                return path_not_found;
-            }
-            if (function == DosFunction::find_first) {
-                return failure.parent_exists ? no_more_files : path_not_found;
-            }
-            if (function == DosFunction::find_next) {
-                return no_more_files;
-            }
-            return failure.parent_exists ? file_not_found : path_not_found;
+            return missing_entry_code(failure);
         case ENOTDIR:
         case ELOOP:
         case ENAMETOOLONG:
@@ -146,10 +159,7 @@ DosError meant_code(const HostFailure& failure) {
             return sharing_violation;
         case ENXIO:
         case ENODEV:
-            if (takes_drive_number(function)) {
-                return invalid_drive;
-            }
-            return is_handle_call(function) ? drive_not_ready : path_not_found;
+            return missing_device_code(function);
         case ESPIPE:
             return function == DosFunction::seek ? none : access_denied;
         default:
