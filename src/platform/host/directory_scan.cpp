@@ -31,9 +31,15 @@ struct FactsPiece {
     std::string names;                   // each ended by a zero byte
     std::vector<std::uint32_t> starts;   // where each begins in names
     std::vector<std::uint32_t> entries;  // the entry each is the name of
+    // What was read: everything with EntryDetail::full, else the stored attribute alone.
     std::vector<HostEntryFacts> facts;
+    std::vector<std::optional<std::uint32_t>> stored;
     std::vector<std::uint8_t> found;  // 0: the entry was gone
 
+    FactsPiece() {
+        starts.reserve(capacity);
+        entries.reserve(capacity);
+    }
     void add(std::string_view name, std::uint32_t entry) {
         starts.push_back(static_cast<std::uint32_t>(names.size()));
         names.append(name);
@@ -96,14 +102,14 @@ struct DirectoryScan::Readers {
         // through its descriptor, never the names that led to it.
         const std::string directory = descriptor_path(at);
         const std::size_t count = piece.entries.size();
-        piece.facts.assign(count, HostEntryFacts{});
+        const bool full = describe == EntryDetail::full;
+        (full ? piece.facts.resize(count) : piece.stored.resize(count));
         piece.found.assign(count, 0);
         for (std::size_t k = 0; k < count; ++k) {
             const char* name = piece.names.data() + piece.starts[k];
             const bool present =
-                describe == EntryDetail::full
-                    ? reader->read_host_entry_facts(at, directory, name, piece.facts[k])
-                    : reader->read_host_entry_stored(at, directory, name, piece.facts[k].stored);
+                full ? reader->read_host_entry_facts(at, directory, name, piece.facts[k])
+                     : reader->read_host_entry_stored(at, directory, name, piece.stored[k]);
             piece.found[k] = present ? 1 : 0;
         }
     }
@@ -186,14 +192,19 @@ EntryDetail DirectoryScan::finish(std::vector<DirectoryEntry>& entries) {
         return EntryDetail::none;
     }
     readers_->runs->finish();
+    const bool full = readers_->describe == EntryDetail::full;
     for (const std::unique_ptr<FactsPiece>& piece : readers_->pieces) {
         for (std::size_t k = 0; k < piece->entries.size(); ++k) {
-            if (piece->found[k] != 0) {
-                DirectoryEntry& entry = entries[piece->entries[k]];
+            if (piece->found[k] == 0) {
+                continue;
+            }
+            DirectoryEntry& entry = entries[piece->entries[k]];
+            if (full) {
                 entry.facts = piece->facts[k];
-                if (readers_->describe == EntryDetail::stored_attribute) {
-                    entry.facts->is_directory = entry.is_directory;  // known from the directory
-                }
+            } else {
+                entry.facts.emplace();
+                entry.facts->stored = piece->stored[k];
+                entry.facts->is_directory = entry.is_directory;  // known from the directory
             }
         }
     }

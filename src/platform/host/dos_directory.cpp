@@ -225,11 +225,12 @@ const DirectoryListing* DirectoryCache::listing_now(const std::string& key, int 
     if (!listing.read_ || !(listing.identity_ == identity)) {
         // The directory's size in bytes hints at its number of entries (32 to 64 bytes each
         // on ext4 and smaller elsewhere). The guess errs on the high side, where it costs only
-        // untouched memory; the vector still grows past a wrong one.
+        // untouched memory, so that a large directory is read without the vector moving; the
+        // vector still grows past a wrong one.
         std::size_t expected = std::min<std::size_t>(
             std::max<std::size_t>(listing.entries_.size(),
                                   static_cast<std::size_t>(info.st_size) / 32),
-            std::size_t{1} << 16);
+            std::size_t{1} << 18);
         read_directory(listing, directory_fd, expected, describe, error_number);
         if (error_number != 0) {
             listings_.erase(it);

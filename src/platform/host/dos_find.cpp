@@ -60,7 +60,7 @@ FindEntry device_entry(std::string_view name) {
 // "." and ".." exist in subdirectories only, and come first; neither is hidden or system.
 void add_dot_entries(FileSystemState& file_system, const ResolvedPath& where,
                      const std::string& template_form, EntryDetail detail,
-                     std::vector<FindEntry>& matches) {
+                     std::vector<FoundEntry>& matches) {
     std::vector<std::string> parent(where.directories.begin(), where.directories.end() - 1);
     DosResult<detail::OpenDirectory> parent_directory =
         file_system.open_directory(*where.drive, parent, DosFunction::find_first);
@@ -75,7 +75,7 @@ void add_dot_entries(FileSystemState& file_system, const ResolvedPath& where,
             FindEntry entry = find_entry_from_facts(facts, "", name, detail);
             entry.attribute = DosAttribute(static_cast<std::uint8_t>(
                 entry.attribute.raw() & ~(DosAttribute::hidden | DosAttribute::system)));
-            matches.push_back(std::move(entry));
+            matches.emplace_back(entry);
         }
     }
 }
@@ -84,13 +84,13 @@ void add_dot_entries(FileSystemState& file_system, const ResolvedPath& where,
 // order staying the listing's. A large directory's entries are described on a few threads,
 // each on its own run of entries, so the host's per-entry calls overlap; when the facts came
 // with the listing, this is only a copy, done here.
-std::vector<FindEntry> describe_matches(const StoredAttributeReader& reader,
+std::vector<FoundEntry> describe_matches(const StoredAttributeReader& reader,
                                         const ResolvedPath& where,
                                         const std::vector<const DirectoryEntry*>& candidates,
                                         std::uint8_t attribute_mask, EntryDetail detail,
                                         EntryDetail fresh) {
     const bool facts_fresh = fresh != EntryDetail::none && fresh >= detail;
-    std::vector<FindEntry> described(candidates.size());
+    std::vector<FoundEntry> described(candidates.size());
     std::vector<std::uint8_t> present(candidates.size(), 0);
     const int directory_fd = where.directory.fd.get();
     BackgroundRuns(candidates.size(), facts_fresh ? 0 : entries_per_thread,
@@ -104,20 +104,20 @@ std::vector<FindEntry> describe_matches(const StoredAttributeReader& reader,
                        }
                        const int at = own.valid() ? own.get() : directory_fd;
                        const std::string at_path = descriptor_path(at);
+                       FindEntry entry;
                        for (std::size_t i = first; i < last; ++i) {
-                           present[i] = describe_entry(reader, where, at, at_path, *candidates[i],
-                                                       detail, fresh, described[i])
-                                            ? 1
-                                            : 0;
+                           if (describe_entry(reader, where, at, at_path, *candidates[i], detail,
+                                              fresh, entry)) {
+                               described[i] = FoundEntry(entry);
+                               present[i] = 1;
+                           }
                        }
                    })
         .finish();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (present[i] != 0 && attribute_mask_admits(attribute_mask, described[i].attribute)) {
-            if (kept != i) {
-                described[kept] = std::move(described[i]);
-            }
+        if (present[i] != 0 && attribute_mask_admits(attribute_mask, described[i].attribute())) {
+            described[kept] = described[i];
             ++kept;
         }
     }
@@ -146,7 +146,7 @@ DosResult<FindEntry> find_one_name(FileSystemState& file_system, const ResolvedP
         return DosError::no_more_files;
     }
     state.next = 1;
-    return state.matches.front();
+    return state.matches.front().entry();
 }
 
 // Find first, describing each match as far as detail says.
@@ -166,9 +166,9 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
         return DosError::path_not_found;  // a malformed pattern
     }
     if (where.device) {
-        state.matches.push_back(device_entry(where.last.name));
+        state.matches.emplace_back(device_entry(where.last.name));
         state.next = 1;
-        return state.matches.front();
+        return state.matches.front().entry();
     }
     // The drives have no volume label.
     if (mask_wants_only_volume_label(attribute_mask)) {
@@ -199,7 +199,7 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
             candidates.push_back(&entry);
         }
     });
-    std::vector<FindEntry> described =
+    std::vector<FoundEntry> described =
         describe_matches(file_system.cache.stored_attributes(), where, candidates, attribute_mask,
                          detail, (*listing)->fresh_detail());
     if (state.matches.empty()) {
@@ -212,7 +212,7 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
         return DosError::no_more_files;
     }
     state.next = 1;
-    return state.matches.front();
+    return state.matches.front().entry();
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ DosResult<FindEntry> HostDosFileSystem::find_next(FindState& state) {
     if (state.next >= state.matches.size()) {
         return DosError::no_more_files;
     }
-    return state.matches[state.next++];
+    return state.matches[state.next++].entry();
 }
 
 DosResult<DosAttribute> HostDosFileSystem::get_attribute(const std::string& path) {

@@ -120,7 +120,10 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices,
 class NameAssignment {
   public:
     explicit NameAssignment(std::vector<DirectoryEntry>& entries)
-        : entries_(entries), claimed_(entries, entries.size()), basis_of_(entries.size(), 0) {}
+        : entries_(entries), claimed_(entries, entries.size()), basis_of_(entries.size(), 0) {
+        // Room for every entry's basis up front: what is not used is never touched.
+        bases_.reserve(entries.size());
+    }
 
     // Host names that are exactly a DOS name's spelling take it; the others keep their alias
     // basis, as valid DOS names in another case or as names that need a tail.
