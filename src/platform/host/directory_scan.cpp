@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/host/host_calls.hpp"
+#include "platform/host/listing_entries.hpp"
 #include "platform/host/parallel_runs.hpp"
 
 namespace ondrel::platform {
@@ -25,11 +26,11 @@ bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The names of a run of entries whose facts a reader thread reads, and what it found.
+// A run of entries whose facts a reader thread reads, and what it found. The names are the
+// entries' own, in blocks that stay where they are while the directory is read.
 struct FactsPiece {
     static constexpr std::size_t capacity = facts_piece_size;
-    std::string names;                   // each ended by a zero byte
-    std::vector<std::uint32_t> starts;   // where each begins in names
+    std::vector<const char*> names;
     std::vector<std::uint32_t> entries;  // the entry each is the name of
     // What was read: everything with EntryDetail::full, else the stored attribute alone.
     std::vector<HostEntryFacts> facts;
@@ -37,13 +38,11 @@ struct FactsPiece {
     std::vector<std::uint8_t> found;  // 0: the entry was gone
 
     FactsPiece() {
-        starts.reserve(capacity);
+        names.reserve(capacity);
         entries.reserve(capacity);
     }
-    void add(std::string_view name, std::uint32_t entry) {
-        starts.push_back(static_cast<std::uint32_t>(names.size()));
-        names.append(name);
-        names.push_back('\0');
+    void add(const char* name, std::uint32_t entry) {
+        names.push_back(name);
         entries.push_back(entry);
     }
     bool full() const { return entries.size() == capacity; }
@@ -106,7 +105,7 @@ struct DirectoryScan::Readers {
         (full ? piece.facts.resize(count) : piece.stored.resize(count));
         piece.found.assign(count, 0);
         for (std::size_t k = 0; k < count; ++k) {
-            const char* name = piece.names.data() + piece.starts[k];
+            const char* name = piece.names[k];
             const bool present =
                 full ? reader->read_host_entry_facts(at, directory, name, piece.facts[k])
                      : reader->read_host_entry_stored(at, directory, name, piece.stored[k]);
@@ -123,7 +122,7 @@ struct DirectoryScan::Readers {
             runs->put(*pieces[handed_over++]);
         }
     }
-    void add(std::string_view name, std::uint32_t entry) {
+    void add(const char* name, std::uint32_t entry) {
         if (pieces.empty() || pieces.back()->full()) {
             pieces.push_back(std::make_unique<FactsPiece>());
         }
@@ -138,7 +137,7 @@ DirectoryScan::DirectoryScan() = default;
 DirectoryScan::~DirectoryScan() = default;
 
 int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expected_entries,
-                        const StoredAttributeReader& reader, std::vector<DirectoryEntry>& entries) {
+                        const StoredAttributeReader& reader, ListingEntries& entries) {
     readers_ = std::make_unique<Readers>();
     readers_->reader = &reader;
     readers_->directory_fd = directory_fd;
@@ -152,7 +151,7 @@ int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expe
         return errno;
     }
     listed.release();
-    entries.clear();
+    entries = ListingEntries{};
     entries.reserve(expected_entries);
     for (;;) {
         errno = 0;
@@ -168,15 +167,11 @@ int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expe
         if (type == DT_UNKNOWN) {
             continue;
         }
-        DirectoryEntry entry;
-        entry.host_name = std::string(name);
-        entry.is_link = type == DT_LNK;
-        entry.is_directory = type == DT_DIR;
+        const std::uint32_t entry = entries.add(name, type == DT_DIR, type == DT_LNK);
         // A link's facts are its target's, found when it is used.
-        if (describe != EntryDetail::none && !entry.is_link) {
-            readers_->add(name, static_cast<std::uint32_t>(entries.size()));
+        if (describe != EntryDetail::none && type != DT_LNK) {
+            readers_->add(entries.host_name_text(entry), entry);
         }
-        entries.push_back(std::move(entry));
     }
     if (errno != 0 && errno != ENOENT) {
         return errno;  // out of memory or descriptors in the middle of the read, say
@@ -187,7 +182,7 @@ int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expe
     return 0;
 }
 
-EntryDetail DirectoryScan::finish(std::vector<DirectoryEntry>& entries) {
+EntryDetail DirectoryScan::finish(ListingEntries& entries) {
     if (!readers_ || !readers_->runs) {
         return EntryDetail::none;
     }
@@ -198,13 +193,14 @@ EntryDetail DirectoryScan::finish(std::vector<DirectoryEntry>& entries) {
             if (piece->found[k] == 0) {
                 continue;
             }
-            DirectoryEntry& entry = entries[piece->entries[k]];
+            const std::uint32_t entry = piece->entries[k];
             if (full) {
-                entry.facts = piece->facts[k];
+                entries.set_facts(entry, piece->facts[k], EntryDetail::full);
             } else {
-                entry.facts.emplace();
-                entry.facts->stored = piece->stored[k];
-                entry.facts->is_directory = entry.is_directory;  // known from the directory
+                HostEntryFacts facts;
+                facts.stored = piece->stored[k];
+                facts.is_directory = entries.is_directory(entry);  // known from the directory
+                entries.set_facts(entry, facts, EntryDetail::stored_attribute);
             }
         }
     }

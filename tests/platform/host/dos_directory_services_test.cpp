@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_file_system.hpp"
 #include "platform/dos_names.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {
