@@ -162,25 +162,38 @@ struct EveryProcess {
 ProcessSnapshot snapshot;
 EveryProcess everyone;
 
-bool already_found(pid_t pid) {
+const ProcessStat* found_entry(pid_t pid) {
     for (std::size_t i = 0; i < snapshot.count; ++i) {
         if (snapshot.found[i].pid == pid) {
-            return true;
+            return &snapshot.found[i];
         }
     }
-    return false;
+    return nullptr;
 }
 
-void add_found(const ProcessStat& facts) {
-    if (snapshot.count < ProcessSnapshot::room) {
-        snapshot.found[snapshot.count++] = facts;
-        snapshot.running += facts.running() ? 1 : 0;
+// Takes the process, read after its parent was found, if its parent is still the process
+// found under that number: then it was that process's child when it was read (a number
+// that changed hands in between would show another start time), not the child of another
+// process given the number meanwhile.
+void add_if_child(pid_t root, const ProcessStat& facts) {
+    if (snapshot.count >= ProcessSnapshot::room || found_entry(facts.pid) != nullptr) {
+        return;
     }
+    if (facts.parent != root) {
+        const ProcessStat* parent = found_entry(facts.parent);
+        ProcessStat now;
+        if (parent == nullptr || !read_process_stat(parent->pid, now) ||
+            now.start_time != parent->start_time) {
+            return;
+        }
+    }
+    snapshot.found[snapshot.count++] = facts;
+    snapshot.running += facts.running() ? 1 : 0;
 }
 
 // Down the lists of children: each child's stat must name the parent it was listed under.
 void walk_children_lists(pid_t root) {
-    auto children_of = [](pid_t parent) {
+    auto children_of = [root](pid_t parent) {
         ProcPath task;
         task.text("/proc/").number(static_cast<unsigned long>(parent)).text("/task");
         for_each_numbered_entry(task.c_str(), [&](pid_t thread) {
@@ -188,9 +201,8 @@ void walk_children_lists(pid_t root) {
             list.text("/").number(static_cast<unsigned long>(thread)).text("/children");
             for_each_number_in(list.c_str(), [&](pid_t child) {
                 ProcessStat facts;
-                if (read_process_stat(child, facts) && facts.parent == parent &&
-                    !already_found(child)) {
-                    add_found(facts);
+                if (read_process_stat(child, facts) && facts.parent == parent) {
+                    add_if_child(root, facts);
                 }
             });
         });
@@ -215,11 +227,17 @@ void walk_parent_scan(pid_t root) {
     for (bool more = true; more;) {
         more = false;
         for (std::size_t i = 0; i < everyone.count; ++i) {
-            const ProcessStat& facts = everyone.all[i];
-            if (!everyone.taken[i] && (facts.parent == root || already_found(facts.parent))) {
-                everyone.taken[i] = true;
-                add_found(facts);
-                more = true;
+            const ProcessStat& seen = everyone.all[i];
+            if (everyone.taken[i] || (seen.parent != root && found_entry(seen.parent) == nullptr)) {
+                continue;
+            }
+            // Read again, after its parent was found: the scan may have read it first.
+            everyone.taken[i] = true;
+            more = true;
+            ProcessStat facts;
+            if (read_process_stat(seen.pid, facts) && facts.parent == seen.parent &&
+                facts.start_time == seen.start_time) {
+                add_if_child(root, facts);
             }
         }
     }

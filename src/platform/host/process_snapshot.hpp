@@ -8,9 +8,10 @@
 //
 // Each process found is named by its number and its start time, both read from its
 // /proc/PID/stat together with the parent it names, which must be the process it was found
-// below; a process is signalled only through a pidfd opened on the number and after the start
-// time has been read again, so that a number the system has meanwhile given to another
-// process is never signalled.
+// below, read again after it with the start time found: so no number the system gave to
+// another process during the walk is taken for a process below. A process is signalled only
+// through a pidfd opened on the number and after the start time has been read again, so that
+// a number given to another process since the walk is never signalled.
 #pragma once
 
 #include <sys/types.h>
