@@ -3,7 +3,8 @@
 // "list", and SIGTERM while a child runs. The program must end at once, put the terminal's
 // modes back where the terminal is still there, and take no child with it into the
 // background: the child is hung up when the shell goes. SIGINT and SIGQUIT while a child
-// runs wait for the child's end, then end the program.
+// runs wait for the child's end, then end the program. The terminal going away while a
+// child runs takes with it whatever the child left running, in a session of its own or not.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/background_processes.hpp"
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
 
@@ -37,17 +39,6 @@ std::string long_file() {
         text += "line " + std::to_string(100000 + i).substr(1) + "\r\n";
     }
     return text;
-}
-
-// Ended: no such process, or one that has ended and waits only to be collected (a zombie,
-// when its parent has gone and nothing reaps orphans here).
-bool process_ended(int pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) {
-        return true;
-    }
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'Z';
 }
 
 bool process_gone(int pid, int timeout_ms) {
@@ -182,6 +173,31 @@ TEST(HangUp, InterruptDuringAChildIsHeldUntilTheChildHasEnded) {
         EXPECT_FALSE(before.empty());
         EXPECT_EQ(read_file(drive.path() / "after"), before);
     }
+}
+
+TEST(HangUp, TerminalGoingAwayDuringAChildLeavesNothingRunning) {
+    TemporaryDirectory drive;
+    drive.write_file("jobs.sh", leftover_jobs);
+    TmuxSession session(watched_program(), drive.path().string());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_for(">")) << session.screen();
+    session.type("run . ./jobs.sh; echo $$ >> pids; echo child running; exec sleep 100");
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_until([](const std::vector<std::string>& rows) {
+        return std::find(rows.begin(), rows.end(), "child running") != rows.end();
+    })) << session.screen();
+    const std::size_t count = leftover_job_count + 1;
+    const std::vector<pid_t> pids = wait_for_pids(drive, count);
+    ASSERT_EQ(pids.size(), count);
+    const int pid = pid_from(drive.path() / "pid");
+    ASSERT_GT(pid, 1);
+    session.tmux("kill-pane -t e2e");
+    EXPECT_TRUE(process_gone(pid, 5000)) << "the program outlived its terminal";
+    // Ended before the program was.
+    for (pid_t job : pids) {
+        EXPECT_TRUE(process_ended(job)) << "process " << job << " outlived the program";
+    }
+    kill_all(pids);
 }
 
 }  // namespace

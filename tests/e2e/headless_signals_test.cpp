@@ -3,6 +3,8 @@
 // out, then the screen as it stands) before the signal ends it, by that signal. Once while it
 // waits for input, where the record must be what the same run ended by the end of its input
 // writes; once in the middle of a long listing, where every row must be there once, in order.
+// And nothing a launched program or a printer command started may outlive a run so ended:
+// every process below the program has ended by the time the program has.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,14 +14,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "support/background_processes.hpp"
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
 
@@ -39,10 +45,11 @@ std::string without_clock(const std::string& transcript) {
 }
 
 // The program in the drive's directory, its input a pipe held open by the test, its
-// transcript in the file "output".
+// transcript in the file "output", with the environment strings settings added.
 class HeadlessRun {
   public:
-    explicit HeadlessRun(const TemporaryDirectory& drive) : output_(drive.path() / "output") {
+    explicit HeadlessRun(const TemporaryDirectory& drive, std::vector<std::string> settings = {})
+        : output_(drive.path() / "output") {
         int ends[2] = {-1, -1};
         if (::pipe(ends) != 0) {
             return;
@@ -67,6 +74,9 @@ class HeadlessRun {
             }
             ::close(ends[0]);
             ::close(ends[1]);
+            for (std::string& setting : settings) {
+                ::putenv(setting.data());
+            }
             ::execl(ONDREL_BINARY, ONDREL_BINARY, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -211,6 +221,52 @@ TEST(HeadlessSignals, RecordOfARunCutShortDuringAListing) {
         }
         EXPECT_GE(last, 100);
         EXPECT_LT(last, 20000) << "the listing ran to its end";
+    }
+}
+
+TEST(HeadlessSignals, NothingStartedOutlivesARunEndedBySignal) {
+    // Each launch sources the script of leftover jobs and writes its own number too, then
+    // stays: the program is ended while the child runs, or while a printer command's end is
+    // waited for.
+    struct LaunchCase {
+        const char* name;
+        std::string line;
+        std::string printer;
+    };
+    const LaunchCase launches[] = {
+        {.name = "run",
+         .line = "run . ./jobs.sh; echo $$ >> pids; exec sleep 100\n",
+         .printer = ""},
+        {.name = "printer",
+         .line = "copy a.txt lpt1:\n",
+         .printer = "ONDREL_LPT1=|. ./jobs.sh; echo $$ >> pids; cat > printed; sleep 100"},
+    };
+    for (const LaunchCase& launch : launches) {
+        for (int number : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(launch.name) + " " + ::strsignal(number));
+            TemporaryDirectory drive;
+            drive.write_file("jobs.sh", leftover_jobs);
+            drive.write_file("A.TXT", "page\r\n");
+            std::vector<std::string> settings = {"COMSPEC=/bin/sh"};
+            if (!launch.printer.empty()) {
+                settings.push_back(launch.printer);
+            }
+            HeadlessRun run(drive, settings);
+            ASSERT_TRUE(run.started());
+            run.type(launch.line);
+            const std::size_t count = leftover_job_count + 1;
+            const std::vector<pid_t> pids = wait_for_pids(drive, count);
+            ASSERT_EQ(pids.size(), count);
+            run.send(number);
+            const int status = run.wait_for_end();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "status " << status;
+            EXPECT_NE(run.transcript().find(launch.line.substr(0, 8)), std::string::npos)
+                << run.transcript();
+            for (pid_t pid : pids) {
+                EXPECT_TRUE(process_ended(pid)) << "process " << pid << " outlived the program";
+            }
+            kill_all(pids);
+        }
     }
 }
 

@@ -40,4 +40,33 @@ void TestDrive::restart() {
     dos = std::make_unique<platform::HostDosFileSystem>(drives, devices);
 }
 
+std::vector<std::string> find_names(platform::DosFileSystem& dos, const std::string& pattern,
+                                    std::uint8_t mask) {
+    std::vector<std::string> names;
+    platform::FindState state;
+    for (platform::DosResult<platform::FindEntry> entry = dos.find_first(pattern, mask, state);
+         entry; entry = dos.find_next(state)) {
+        names.push_back(entry->name);
+    }
+    return names;
+}
+
+std::string dos_contents(platform::DosFileSystem& dos, const std::string& path) {
+    platform::DosResult<platform::Handle> handle = dos.open(path, platform::AccessMode::read_only);
+    if (!handle) {
+        return "<error " + std::to_string(static_cast<int>(handle.error())) + ">";
+    }
+    std::string text;
+    std::uint8_t buffer[64];
+    while (true) {
+        platform::DosResult<std::uint16_t> count = dos.read(*handle, buffer);
+        if (!count || *count == 0) {
+            break;
+        }
+        text.append(reinterpret_cast<char*>(buffer), *count);
+    }
+    dos.close(*handle);
+    return text;
+}
+
 }  // namespace ondrel::testing

@@ -3,9 +3,11 @@
 // queued per device, and input is available while some is queued.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/dos_file_system.hpp"
 #include "support/test_machine.hpp"
@@ -42,5 +44,15 @@ struct TestDrive {
   private:
     platform::DriveMap more_drives_;
 };
+
+// The names a search for the pattern finds, in the order it finds them; by default with
+// hidden, system and directory entries.
+std::vector<std::string> find_names(platform::DosFileSystem& dos, const std::string& pattern,
+                                    std::uint8_t mask = platform::DosAttribute::hidden |
+                                                        platform::DosAttribute::system |
+                                                        platform::DosAttribute::directory);
+
+// The bytes of a file read through the DOS services; "<error N>" when it cannot be opened.
+std::string dos_contents(platform::DosFileSystem& dos, const std::string& path);
 
 }  // namespace ondrel::testing

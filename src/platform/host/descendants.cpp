@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "platform/host/process_calls.hpp"
+#include "platform/host/process_snapshot.hpp"
 
 namespace ondrel::platform {
 
@@ -30,17 +30,9 @@ using Clock = std::chrono::steady_clock;
 // How often the processes being ended are looked for again.
 constexpr int look_again_ms = 5;
 
-// What /proc tells of one process: its parent, its state letter, and its start time (clock
-// ticks since boot), which together with its number names it for good.
-struct ProcessFacts {
-    pid_t pid = 0;
-    pid_t parent = 0;
-    char state = '?';
-    unsigned long long start_time = 0;
-
-    // A zombie has ended; its children have already been handed on.
-    bool running() const { return state != 'Z' && state != 'X' && state != 'x'; }
-};
+// What /proc tells of one process: its parent, its state letter, and its start time, which
+// together with its number names it for good.
+using ProcessFacts = ProcessStat;
 
 // A /proc file read whole (they are made as they are read, and are short).
 std::optional<std::string> read_proc_file(const char* path) {
@@ -71,30 +63,8 @@ Number number_of(std::string_view text) {
 }
 
 std::optional<ProcessFacts> read_facts(pid_t pid) {
-    std::array<char, 40> path{};
-    std::snprintf(path.data(), path.size(), "/proc/%d/stat", static_cast<int>(pid));
-    std::optional<std::string> text = read_proc_file(path.data());
-    // The command name in brackets may hold blanks and brackets of its own: the fields that
-    // follow it start after the last ")".
-    std::size_t name_end = text ? text->rfind(')') : std::string::npos;
-    if (name_end == std::string::npos || name_end + 2 >= text->size()) {
-        return std::nullopt;
-    }
-    std::string_view rest = std::string_view(*text).substr(name_end + 2);
-    // From the state on: state (field 3), parent (4), ..., start time (22).
-    constexpr std::size_t start_time_field = 22 - 3;
-    std::array<std::string_view, start_time_field + 1> fields{};
-    std::size_t count = 0;
-    while (count < fields.size() && !rest.empty()) {
-        std::size_t blank = rest.find(' ');
-        fields[count++] = rest.substr(0, blank);
-        rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
-    }
-    if (count < fields.size() || fields[0].empty()) {
-        return std::nullopt;
-    }
-    return ProcessFacts{pid, number_of<pid_t>(fields[1]), fields[0][0],
-                        number_of<unsigned long long>(fields[start_time_field])};
+    ProcessFacts facts;
+    return read_process_stat(pid, facts) ? std::optional<ProcessFacts>(facts) : std::nullopt;
 }
 
 // The numbers named in a directory of /proc (processes, or one process's threads).

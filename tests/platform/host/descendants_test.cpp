@@ -24,29 +24,13 @@ using testing::wait_for_pids;
 
 TEST(Descendants, BothWalksFindTheRunningProcessesBelow) {
     // An ended child that is not reaped stays as a zombie: it is not running.
-    const pid_t zombie = ::fork();
-    if (zombie == 0) {
-        ::_exit(0);
-    }
-    siginfo_t info{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
-    // A tree two deep, one branch in a session of its own.
     TemporaryDirectory directory;
-    const pid_t top = start_shell_command(
-        "sleep 100 & echo $! >> pids; setsid sh -c 'sleep 100 & echo $! >> pids; wait' & "
-        "echo $! >> pids; wait",
-        directory);
-    std::vector<pid_t> expected = wait_for_pids(directory, 3);
-    expected.push_back(top);
-    std::sort(expected.begin(), expected.end());
+    const testing::SampleTree tree = testing::start_sample_tree(directory);
     for (ProcessWalk walk : {ProcessWalk::children_lists, ProcessWalk::parent_scan}) {
         SCOPED_TRACE(walk == ProcessWalk::children_lists ? "children lists" : "parent scan");
-        EXPECT_EQ(running_descendants(::getpid(), walk), expected);
+        EXPECT_EQ(running_descendants(::getpid(), walk), tree.running);
     }
-    kill_all(expected);
-    int status = 0;
-    ::waitpid(top, &status, 0);
-    ::waitpid(zombie, &status, 0);
+    testing::end_sample_tree(tree);
 }
 
 TEST(Descendants, NewProcessesEndHungUpOrKilledAndReapedEarlierOnesStay) {

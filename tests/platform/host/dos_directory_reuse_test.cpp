@@ -9,25 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_file_system.hpp"
 #include "platform/dos_names.hpp"
+#include "platform/host/dos_file_system.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {
 namespace {
 
+using testing::find_names;
 using testing::TestDrive;
-
-std::vector<std::string> find_names(DosFileSystem& dos, const std::string& pattern,
-                                    std::uint8_t mask) {
-    std::vector<std::string> names;
-    FindState state;
-    for (DosResult<FindEntry> entry = dos.find_first(pattern, mask, state); entry;
-         entry = dos.find_next(state)) {
-        names.push_back(entry->name);
-    }
-    return names;
-}
 
 TEST(DosDirectoryReuse, ADirectoryReplacedOnTheHostIsTheOneSearchedAndDeletedIn) {
     TestDrive drive;

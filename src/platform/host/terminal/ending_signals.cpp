@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/host/last_ending.hpp"
+
 namespace ondrel::platform::terminal {
 
 namespace {
@@ -92,6 +94,8 @@ EndingSignals::~EndingSignals() {
 }
 
 void end_by_signal(int number) {
+    // Nothing the shell started outlives it: what still runs below it is ended first.
+    end_every_descendant_now();
     int slot = slot_of(number);
     if (slot >= 0 && state.installed[static_cast<std::size_t>(slot)]) {
         ::sigaction(number, &state.previous[static_cast<std::size_t>(slot)], nullptr);

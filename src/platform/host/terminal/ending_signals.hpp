@@ -1,8 +1,9 @@
 // The signals by which the program is ended from outside: SIGTERM, SIGHUP, SIGINT and SIGQUIT
 // (`timeout`, a closed terminal, `kill`, Ctrl+C or Ctrl+\ typed where the input is not our raw
 // terminal). The front end does its last work for each (the terminal put back, the transcript
-// written) and the signal then ends the process as it would have without us: the earlier
-// handling is put back and the signal raised again.
+// written), every process still running below the shell is ended (last_ending.hpp), and the
+// signal then ends the process as it would have without us: the earlier handling is put back
+// and the signal raised again.
 //
 // A signal the process was started with ignored (nohup, a background job of a shell without
 // job control) stays ignored. While a child program runs, SIGINT and SIGQUIT are meant for the
