@@ -92,8 +92,8 @@ DosResult<Outcome> delete_candidate(const FileSystemState& state, const Resolved
     const char* name = entry.host_name.c_str();
     EntryNow now;
     if (entry.is_link) {
-        HostOpen target =
-            where.drive->root.open(join_relative(where.directory.relative, entry.host_name), O_PATH);
+        HostOpen target = where.drive->root.open(
+            join_relative(where.directory.relative, entry.host_name), O_PATH);
         if (!target.ok()) {
             // A link that leads outside the drive, dangles or loops is not there for a search;
             // running out of descriptors is no missing file.
@@ -128,8 +128,8 @@ DosResult<Outcome> delete_candidate(const FileSystemState& state, const Resolved
         if (!now.found.ok()) {
             return now.found.error_number == ENOENT
                        ? Outcome::gone
-                       : DosResult<Outcome>(
-                             dos_error_from_host({now.found.error_number, DosFunction::remove, true}));
+                       : DosResult<Outcome>(dos_error_from_host(
+                             {now.found.error_number, DosFunction::remove, true}));
         }
         // An entry that became a link since the listing was read is refused, never followed.
         if (S_ISLNK(now.found.info.st_mode)) {
@@ -140,16 +140,16 @@ DosResult<Outcome> delete_candidate(const FileSystemState& state, const Resolved
         return DosError::access_denied;
     }
     // Read-only files are refused here; as root the kernel would delete them.
-    const DosError refusal = change_refusal((now.found.info.st_mode & S_IWUSR) != 0, now.stored,
-                                            DosFunction::remove);
+    const DosError refusal =
+        change_refusal((now.found.info.st_mode & S_IWUSR) != 0, now.stored, DosFunction::remove);
     if (refusal != DosError::none) {
         return refusal;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
     if (::unlinkat(directory_fd, name, 0) != 0) {
-        return errno == ENOENT ? Outcome::gone
-                               : DosResult<Outcome>(dos_error_from_host(
-                                     {errno, DosFunction::remove, true}));
+        return errno == ENOENT
+                   ? Outcome::gone
+                   : DosResult<Outcome>(dos_error_from_host({errno, DosFunction::remove, true}));
     }
     return Outcome::deleted;
 }
