@@ -3,6 +3,8 @@
 // the character devices behind the reserved names.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,9 +61,36 @@ struct FindEntry {
     std::uint16_t date = 0;  // packed DOS date
 };
 
+// A find entry as a search keeps it until it is handed out: the name's bytes in place (a DOS
+// name is at most "NAME.EXT", twelve bytes), so a search of a huge directory holds a fraction
+// of the memory its entries would.
+class FoundEntry {
+  public:
+    static constexpr std::size_t name_room = 12;
+
+    FoundEntry() = default;
+    explicit FoundEntry(const FindEntry& entry)
+        : attribute_(entry.attribute), time_(entry.time), date_(entry.date), size_(entry.size) {
+        name_length_ = static_cast<std::uint8_t>(std::min(entry.name.size(), name_room));
+        std::copy_n(entry.name.begin(), name_length_, name_.begin());
+    }
+    FindEntry entry() const {
+        return FindEntry{std::string(name_.data(), name_length_), attribute_, size_, time_, date_};
+    }
+    DosAttribute attribute() const { return attribute_; }
+
+  private:
+    std::array<char, name_room> name_{};
+    std::uint8_t name_length_ = 0;
+    DosAttribute attribute_;
+    std::uint16_t time_ = 0;
+    std::uint16_t date_ = 0;
+    std::uint32_t size_ = 0;
+};
+
 // The state of one search. Each search keeps its own, so searches can interleave.
 struct FindState {
-    std::vector<FindEntry> matches;
+    std::vector<FoundEntry> matches;
     std::size_t next = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/host/host_calls.hpp"
+#include "platform/host/listing_entries.hpp"
 #include "platform/host/parallel_runs.hpp"
 
 namespace ondrel::platform {
@@ -25,19 +26,23 @@ bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The names of a run of entries whose facts a reader thread reads, and what it found.
+// A run of entries whose facts a reader thread reads, and what it found. The names are the
+// entries' own, in blocks that stay where they are while the directory is read.
 struct FactsPiece {
     static constexpr std::size_t capacity = facts_piece_size;
-    std::string names;                   // each ended by a zero byte
-    std::vector<std::uint32_t> starts;   // where each begins in names
+    std::vector<const char*> names;
     std::vector<std::uint32_t> entries;  // the entry each is the name of
+    // What was read: everything with EntryDetail::full, else the stored attribute alone.
     std::vector<HostEntryFacts> facts;
+    std::vector<std::optional<std::uint32_t>> stored;
     std::vector<std::uint8_t> found;  // 0: the entry was gone
 
-    void add(std::string_view name, std::uint32_t entry) {
-        starts.push_back(static_cast<std::uint32_t>(names.size()));
-        names.append(name);
-        names.push_back('\0');
+    FactsPiece() {
+        names.reserve(capacity);
+        entries.reserve(capacity);
+    }
+    void add(const char* name, std::uint32_t entry) {
+        names.push_back(name);
         entries.push_back(entry);
     }
     bool full() const { return entries.size() == capacity; }
@@ -96,14 +101,14 @@ struct DirectoryScan::Readers {
         // through its descriptor, never the names that led to it.
         const std::string directory = descriptor_path(at);
         const std::size_t count = piece.entries.size();
-        piece.facts.assign(count, HostEntryFacts{});
+        const bool full = describe == EntryDetail::full;
+        (full ? piece.facts.resize(count) : piece.stored.resize(count));
         piece.found.assign(count, 0);
         for (std::size_t k = 0; k < count; ++k) {
-            const char* name = piece.names.data() + piece.starts[k];
+            const char* name = piece.names[k];
             const bool present =
-                describe == EntryDetail::full
-                    ? reader->read_host_entry_facts(at, directory, name, piece.facts[k])
-                    : reader->read_host_entry_stored(at, directory, name, piece.facts[k].stored);
+                full ? reader->read_host_entry_facts(at, directory, name, piece.facts[k])
+                     : reader->read_host_entry_stored(at, directory, name, piece.stored[k]);
             piece.found[k] = present ? 1 : 0;
         }
     }
@@ -117,7 +122,7 @@ struct DirectoryScan::Readers {
             runs->put(*pieces[handed_over++]);
         }
     }
-    void add(std::string_view name, std::uint32_t entry) {
+    void add(const char* name, std::uint32_t entry) {
         if (pieces.empty() || pieces.back()->full()) {
             pieces.push_back(std::make_unique<FactsPiece>());
         }
@@ -132,7 +137,7 @@ DirectoryScan::DirectoryScan() = default;
 DirectoryScan::~DirectoryScan() = default;
 
 int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expected_entries,
-                        const StoredAttributeReader& reader, std::vector<DirectoryEntry>& entries) {
+                        const StoredAttributeReader& reader, ListingEntries& entries) {
     readers_ = std::make_unique<Readers>();
     readers_->reader = &reader;
     readers_->directory_fd = directory_fd;
@@ -146,7 +151,7 @@ int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expe
         return errno;
     }
     listed.release();
-    entries.clear();
+    entries = ListingEntries{};
     entries.reserve(expected_entries);
     for (;;) {
         errno = 0;
@@ -162,15 +167,11 @@ int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expe
         if (type == DT_UNKNOWN) {
             continue;
         }
-        DirectoryEntry entry;
-        entry.host_name = std::string(name);
-        entry.is_link = type == DT_LNK;
-        entry.is_directory = type == DT_DIR;
+        const std::uint32_t entry = entries.add(name, type == DT_DIR, type == DT_LNK);
         // A link's facts are its target's, found when it is used.
-        if (describe != EntryDetail::none && !entry.is_link) {
-            readers_->add(name, static_cast<std::uint32_t>(entries.size()));
+        if (describe != EntryDetail::none && type != DT_LNK) {
+            readers_->add(entries.host_name_text(entry), entry);
         }
-        entries.push_back(std::move(entry));
     }
     if (errno != 0 && errno != ENOENT) {
         return errno;  // out of memory or descriptors in the middle of the read, say
@@ -181,19 +182,25 @@ int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expe
     return 0;
 }
 
-EntryDetail DirectoryScan::finish(std::vector<DirectoryEntry>& entries) {
+EntryDetail DirectoryScan::finish(ListingEntries& entries) {
     if (!readers_ || !readers_->runs) {
         return EntryDetail::none;
     }
     readers_->runs->finish();
+    const bool full = readers_->describe == EntryDetail::full;
     for (const std::unique_ptr<FactsPiece>& piece : readers_->pieces) {
         for (std::size_t k = 0; k < piece->entries.size(); ++k) {
-            if (piece->found[k] != 0) {
-                DirectoryEntry& entry = entries[piece->entries[k]];
-                entry.facts = piece->facts[k];
-                if (readers_->describe == EntryDetail::stored_attribute) {
-                    entry.facts->is_directory = entry.is_directory;  // known from the directory
-                }
+            if (piece->found[k] == 0) {
+                continue;
+            }
+            const std::uint32_t entry = piece->entries[k];
+            if (full) {
+                entries.set_facts(entry, piece->facts[k], EntryDetail::full);
+            } else {
+                HostEntryFacts facts;
+                facts.stored = piece->stored[k];
+                facts.is_directory = entries.is_directory(entry);  // known from the directory
+                entries.set_facts(entry, facts, EntryDetail::stored_attribute);
             }
         }
     }

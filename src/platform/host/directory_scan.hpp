@@ -24,6 +24,8 @@ namespace ondrel::platform {
 // search reports (kind, write bit, size, time and stored attribute).
 enum class EntryDetail : std::uint8_t { none, stored_attribute, full };
 
+class ListingEntries;
+
 struct DirectoryEntry {
     std::string host_name;
     std::string dos_name;       // "NAME.EXT", or "NAME"
@@ -59,9 +61,9 @@ class DirectoryScan {
 
     // errno of the failure, 0 when read. expected_entries is a hint for the room to make.
     int read(int directory_fd, EntryDetail describe, std::size_t expected_entries,
-             const StoredAttributeReader& reader, std::vector<DirectoryEntry>& entries);
+             const StoredAttributeReader& reader, ListingEntries& entries);
     // The detail the entries' facts have (none when they were not read).
-    EntryDetail finish(std::vector<DirectoryEntry>& entries);
+    EntryDetail finish(ListingEntries& entries);
 
   private:
     struct Readers;

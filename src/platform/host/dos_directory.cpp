@@ -73,10 +73,18 @@ const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
     const FormKey key = key_of(dos_name);
     if (std::size_t slot = slot_of(key); slot != no_slot) {
         const std::uint32_t index = order_[slot].entry;
-        return index == removed ? nullptr : &entries_[index];
+        if (index == removed) {
+            return nullptr;
+        }
+        found_ = entries_.entry(index);
+        return &found_;
     }
     auto added = added_.find(key);
-    return added == added_.end() ? nullptr : &entries_[added->second];
+    if (added == added_.end()) {
+        return nullptr;
+    }
+    found_ = entries_.entry(added->second);
+    return &found_;
 }
 
 void DirectoryListing::settle_alias(std::uint32_t index) {
@@ -84,9 +92,10 @@ void DirectoryListing::settle_alias(std::uint32_t index) {
         return;
     }
     alias_pending_[index] = 0;
-    const DirectoryEntry& entry = entries_[index];
-    host_of_alias_.insert_or_assign(entry.dos_name, entry.host_name);
-    alias_of_host_.insert_or_assign(entry.host_name, entry.dos_name);
+    const std::string dos_name(entries_.dos_name(index));
+    const std::string host_name(entries_.host_name(index));
+    host_of_alias_.insert_or_assign(dos_name, host_name);
+    alias_of_host_.insert_or_assign(host_name, dos_name);
 }
 
 void DirectoryListing::settle_aliases() {
@@ -95,7 +104,7 @@ void DirectoryListing::settle_aliases() {
     }
 }
 
-void DirectoryListing::add(DirectoryEntry entry) {
+void DirectoryListing::add(const DirectoryEntry& entry) {
     const FormKey key = key_of(entry.dos_name);
     auto index = static_cast<std::uint32_t>(entries_.size());
     // A name there already is replaced; one removed before takes its old slot back.
@@ -107,10 +116,10 @@ void DirectoryListing::add(DirectoryEntry entry) {
     }
     if (place != nullptr && *place != removed) {
         settle_alias(*place);
-        entries_[*place] = std::move(entry);
+        entries_.replace(*place, entry);
         return;
     }
-    entries_.push_back(std::move(entry));
+    entries_.add(entry);
     alias_pending_.push_back(0);
     if (place != nullptr) {
         *place = index;  // the slot is in use again
@@ -134,7 +143,7 @@ void DirectoryListing::remove(std::string_view dos_name) {
         return;
     }
     settle_alias(index);  // an alias stays promised to its host name
-    entries_[index] = DirectoryEntry{};
+    entries_.clear(index);
     ++unused_entries_;
     compact_if_worth_it();
 }
@@ -146,7 +155,7 @@ void DirectoryListing::compact_if_worth_it() {
     if (changes < 64 || changes * 2 < entries_.size()) {
         return;
     }
-    std::vector<DirectoryEntry> entries;
+    ListingEntries entries;
     std::vector<std::uint8_t> pending;
     std::vector<Slot> order;
     const std::size_t live = entries_.size() - unused_entries_;
@@ -155,7 +164,7 @@ void DirectoryListing::compact_if_worth_it() {
     order.reserve(live);
     for_each_index([&](FormKey key, std::uint32_t index) {
         order.push_back({key, static_cast<std::uint32_t>(entries.size())});
-        entries.push_back(std::move(entries_[index]));
+        entries.add(entries_.entry(index));
         pending.push_back(alias_pending_[index]);
     });
     entries_ = std::move(entries);
@@ -225,11 +234,12 @@ const DirectoryListing* DirectoryCache::listing_now(const std::string& key, int 
     if (!listing.read_ || !(listing.identity_ == identity)) {
         // The directory's size in bytes hints at its number of entries (32 to 64 bytes each
         // on ext4 and smaller elsewhere). The guess errs on the high side, where it costs only
-        // untouched memory; the vector still grows past a wrong one.
+        // untouched memory, so that a large directory is read without the vector moving; the
+        // vector still grows past a wrong one.
         std::size_t expected = std::min<std::size_t>(
             std::max<std::size_t>(listing.entries_.size(),
                                   static_cast<std::size_t>(info.st_size) / 32),
-            std::size_t{1} << 16);
+            std::size_t{1} << 20);
         read_directory(listing, directory_fd, expected, describe, error_number);
         if (error_number != 0) {
             listings_.erase(it);
@@ -245,7 +255,7 @@ const DirectoryListing* DirectoryCache::listing_now(const std::string& key, int 
 void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
                                     std::size_t expected_entries, EntryDetail describe,
                                     int& error_number) {
-    std::vector<DirectoryEntry> entries;
+    ListingEntries entries;
     DirectoryScan scan;
     error_number = scan.read(directory_fd, describe, expected_entries, stored_reader_, entries);
     if (error_number != 0) {
@@ -259,9 +269,9 @@ void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
     std::vector<DirectoryListing::Slot> order;
     order.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].dos_name.empty()) {  // else no alias was left (ten million similar)
-            order.push_back(
-                {DirectoryListing::key_of(entries[i].dos_name), static_cast<std::uint32_t>(i)});
+        const auto index = static_cast<std::uint32_t>(i);
+        if (!entries.dos_name(index).empty()) {  // else no alias was left (ten million similar)
+            order.push_back({DirectoryListing::key_of(entries.dos_name(index)), index});
         }
     }
     std::sort(order.begin(), order.end(),
@@ -277,9 +287,7 @@ void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
     listing.fresh_detail_ = scan.finish(entries);
     listing.alias_pending_ = std::move(new_alias);
     // The guess at the number of entries may have been far too high for a small directory.
-    if (entries.capacity() > 2 * entries.size() + 16) {
-        entries.shrink_to_fit();
-    }
+    entries.trim();
     listing.entries_ = std::move(entries);
     listing.order_ = std::move(order);
     listing.added_.clear();

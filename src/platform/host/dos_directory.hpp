@@ -26,16 +26,19 @@
 #include <vector>
 
 #include "platform/host/directory_scan.hpp"
+#include "platform/host/listing_entries.hpp"
 
 namespace ondrel::platform {
 
 class DirectoryListing {
   public:
+    // The entry found holds until the next find() on this listing.
     const DirectoryEntry* find(std::string_view dos_name) const;
-    // Calls visit(form, entry) for every entry in DOS name order, form being the entry's
-    // 11-byte directory form.
+    // Calls visit(form, index) for every entry in DOS name order, form being the entry's
+    // 11-byte directory form and index its number in entries().
     template <typename Visit>
     void for_each(Visit&& visit) const;
+    const ListingEntries& entries() const { return entries_; }
     // The directory was read by the latest listing() call, asked to describe the entries:
     // their facts are as fresh as the listing itself, as far as that call asked.
     EntryDetail fresh_detail() const { return fresh_detail_; }
@@ -63,7 +66,7 @@ class DirectoryListing {
     // The position of the key's slot in order_, or no_slot.
     static constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
     std::size_t slot_of(FormKey key) const;
-    void add(DirectoryEntry entry);
+    void add(const DirectoryEntry& entry);
     void remove(std::string_view dos_name);
     // Puts the entries added since the read among the others and drops the removed ones.
     void compact_if_worth_it();
@@ -71,8 +74,9 @@ class DirectoryListing {
     void settle_alias(std::uint32_t index);
     void settle_aliases();
 
-    // The entries in no particular order; one removed is left empty until compacted.
-    std::vector<DirectoryEntry> entries_;
+    // The entries in no particular order; one removed is left without a name until compacted.
+    ListingEntries entries_;
+    mutable DirectoryEntry found_;  // what find() found last
     // Per entry: its alias was issued by the latest read and is not yet in the two maps.
     std::vector<std::uint8_t> alias_pending_;
     // Sorted by key. A removed entry leaves its slot (marked removed), so a long run of
@@ -113,7 +117,7 @@ template <typename Visit>
 void DirectoryListing::for_each(Visit&& visit) const {
     for_each_index([&](FormKey key, std::uint32_t index) {
         const std::array<char, 11> form = form_of(key);
-        visit(std::string_view(form.data(), form.size()), entries_[index]);
+        visit(std::string_view(form.data(), form.size()), index);
     });
 }
 

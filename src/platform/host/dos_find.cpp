@@ -60,7 +60,7 @@ FindEntry device_entry(std::string_view name) {
 // "." and ".." exist in subdirectories only, and come first; neither is hidden or system.
 void add_dot_entries(FileSystemState& file_system, const ResolvedPath& where,
                      const std::string& template_form, EntryDetail detail,
-                     std::vector<FindEntry>& matches) {
+                     std::vector<FoundEntry>& matches) {
     std::vector<std::string> parent(where.directories.begin(), where.directories.end() - 1);
     DosResult<detail::OpenDirectory> parent_directory =
         file_system.open_directory(*where.drive, parent, DosFunction::find_first);
@@ -75,54 +75,75 @@ void add_dot_entries(FileSystemState& file_system, const ResolvedPath& where,
             FindEntry entry = find_entry_from_facts(facts, "", name, detail);
             entry.attribute = DosAttribute(static_cast<std::uint8_t>(
                 entry.attribute.raw() & ~(DosAttribute::hidden | DosAttribute::system)));
-            matches.push_back(std::move(entry));
+            matches.emplace_back(entry);
         }
     }
 }
 
-// The entries that match, described; those gone meanwhile or not admitted are left out, the
-// order staying the listing's. A large directory's entries are described on a few threads,
-// each on its own run of entries, so the host's per-entry calls overlap; when the facts came
-// with the listing, this is only a copy, done here.
-std::vector<FindEntry> describe_matches(const StoredAttributeReader& reader,
-                                        const ResolvedPath& where,
-                                        const std::vector<const DirectoryEntry*>& candidates,
-                                        std::uint8_t attribute_mask, EntryDetail detail,
-                                        EntryDetail fresh) {
-    const bool facts_fresh = fresh != EntryDetail::none && fresh >= detail;
-    std::vector<FindEntry> described(candidates.size());
-    std::vector<std::uint8_t> present(candidates.size(), 0);
+// The entries that match, described by describe(i, at, at_path, found) for candidate i, the
+// directory open as at (whose descriptor path is at_path); those gone meanwhile or not
+// admitted are left out, the order staying the candidates'. A large directory's entries are
+// described on a few threads, each on its own run of entries, so the host's per-entry calls
+// overlap; when the facts came with the listing, this is only a copy, done here.
+template <typename Describe>
+std::vector<FoundEntry> describe_matches(const ResolvedPath& where, std::size_t count,
+                                         bool facts_fresh, std::uint8_t attribute_mask,
+                                         const Describe& describe) {
+    std::vector<FoundEntry> described(count);
+    std::vector<std::uint8_t> present(count, 0);
     const int directory_fd = where.directory.fd.get();
-    BackgroundRuns(candidates.size(), facts_fresh ? 0 : entries_per_thread,
-                   facts_fresh ? 1 : most_description_threads,
-                   [&](std::size_t first, std::size_t last) {
-                       // A thread of its own has a descriptor of its own, so that the threads
-                       // do not all count references on one open file.
-                       UniqueFd own;
-                       if (!facts_fresh && last - first < candidates.size()) {
-                           own.reset(::openat(directory_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                       }
-                       const int at = own.valid() ? own.get() : directory_fd;
-                       const std::string at_path = descriptor_path(at);
-                       for (std::size_t i = first; i < last; ++i) {
-                           present[i] = describe_entry(reader, where, at, at_path, *candidates[i],
-                                                       detail, fresh, described[i])
-                                            ? 1
-                                            : 0;
-                       }
-                   })
+    BackgroundRuns(
+        count, facts_fresh ? 0 : entries_per_thread, facts_fresh ? 1 : most_description_threads,
+        [&](std::size_t first, std::size_t last) {
+            // A thread of its own has a descriptor of its own, so that the threads
+            // do not all count references on one open file.
+            UniqueFd own;
+            if (!facts_fresh && last - first < count) {
+                own.reset(::openat(directory_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            }
+            const int at = own.valid() ? own.get() : directory_fd;
+            const std::string at_path = facts_fresh ? std::string() : descriptor_path(at);
+            FindEntry entry;
+            for (std::size_t i = first; i < last; ++i) {
+                if (describe(i, at, at_path, entry)) {
+                    described[i] = FoundEntry(entry);
+                    present[i] = 1;
+                }
+            }
+        })
         .finish();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (present[i] != 0 && attribute_mask_admits(attribute_mask, described[i].attribute)) {
-            if (kept != i) {
-                described[kept] = std::move(described[i]);
-            }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (present[i] != 0 && attribute_mask_admits(attribute_mask, described[i].attribute())) {
+            described[kept] = described[i];
             ++kept;
         }
     }
     described.resize(kept);
     return described;
+}
+
+// The matching entries of a listing (by their numbers in it), described.
+std::vector<FoundEntry> describe_listed(const StoredAttributeReader& reader,
+                                        const ResolvedPath& where, const DirectoryListing& listing,
+                                        const std::vector<std::uint32_t>& candidates,
+                                        std::uint8_t attribute_mask, EntryDetail detail) {
+    const EntryDetail fresh = listing.fresh_detail();
+    const bool facts_fresh = fresh != EntryDetail::none && fresh >= detail;
+    const ListingEntries& entries = listing.entries();
+    return describe_matches(
+        where, candidates.size(), facts_fresh, attribute_mask,
+        [&](std::size_t i, int at, const std::string& at_path, FindEntry& found) {
+            const std::uint32_t index = candidates[i];
+            HostEntryFacts facts;
+            if (facts_fresh && entries.facts_of(index, facts)) {
+                found = find_entry_from_facts(facts, entries.host_name(index),
+                                              std::string(entries.dos_name(index)), detail);
+                return true;
+            }
+            return describe_entry(reader, where, at, at_path, entries.entry(index), detail, fresh,
+                                  found);
+        });
 }
 
 // A search for one name without wildcards: the entry of that name alone, found as a lookup
@@ -135,18 +156,22 @@ DosResult<FindEntry> find_one_name(FileSystemState& file_system, const ResolvedP
     if (!entry) {
         return entry.error();
     }
-    std::vector<const DirectoryEntry*> candidates;
     if (*entry != nullptr &&
         (!(*entry)->is_directory || (attribute_mask & DosAttribute::directory) != 0)) {
-        candidates.push_back(*entry);
+        const DirectoryEntry& one = **entry;
+        const StoredAttributeReader& reader = file_system.cache.stored_attributes();
+        state.matches = describe_matches(
+            where, 1, false, attribute_mask,
+            [&](std::size_t, int at, const std::string& at_path, FindEntry& found) {
+                return describe_entry(reader, where, at, at_path, one, detail, EntryDetail::none,
+                                      found);
+            });
     }
-    state.matches = describe_matches(file_system.cache.stored_attributes(), where, candidates,
-                                     attribute_mask, detail, EntryDetail::none);
     if (state.matches.empty()) {
         return DosError::no_more_files;
     }
     state.next = 1;
-    return state.matches.front();
+    return state.matches.front().entry();
 }
 
 // Find first, describing each match as far as detail says.
@@ -166,9 +191,9 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
         return DosError::path_not_found;  // a malformed pattern
     }
     if (where.device) {
-        state.matches.push_back(device_entry(where.last.name));
+        state.matches.emplace_back(device_entry(where.last.name));
         state.next = 1;
-        return state.matches.front();
+        return state.matches.front().entry();
     }
     // The drives have no volume label.
     if (mask_wants_only_volume_label(attribute_mask)) {
@@ -192,16 +217,18 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
     // A snapshot: entries that vanish later are simply not there when they are used.
     // Directories are known from the listing, so a search for files alone skips them
     // without asking the host; where a link leads is found when it is described.
-    std::vector<const DirectoryEntry*> candidates;
-    (*listing)->for_each([&](std::string_view form, const DirectoryEntry& entry) {
+    const ListingEntries& entries = (*listing)->entries();
+    std::vector<std::uint32_t> candidates;
+    candidates.reserve(entries.size());
+    (*listing)->for_each([&](std::string_view form, std::uint32_t index) {
         if (template_matches(template_form, form) &&
-            (!entry.is_directory || (attribute_mask & DosAttribute::directory) != 0)) {
-            candidates.push_back(&entry);
+            (!entries.is_directory(index) || (attribute_mask & DosAttribute::directory) != 0)) {
+            candidates.push_back(index);
         }
     });
-    std::vector<FindEntry> described =
-        describe_matches(file_system.cache.stored_attributes(), where, candidates, attribute_mask,
-                         detail, (*listing)->fresh_detail());
+    std::vector<FoundEntry> described =
+        describe_listed(file_system.cache.stored_attributes(), where, **listing, candidates,
+                        attribute_mask, detail);
     if (state.matches.empty()) {
         state.matches = std::move(described);
     } else {
@@ -212,7 +239,7 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
         return DosError::no_more_files;
     }
     state.next = 1;
-    return state.matches.front();
+    return state.matches.front().entry();
 }
 
 }  // namespace
@@ -232,7 +259,7 @@ DosResult<FindEntry> HostDosFileSystem::find_next(FindState& state) {
     if (state.next >= state.matches.size()) {
         return DosError::no_more_files;
     }
-    return state.matches[state.next++];
+    return state.matches[state.next++].entry();
 }
 
 DosResult<DosAttribute> HostDosFileSystem::get_attribute(const std::string& path) {

@@ -16,8 +16,7 @@ namespace {
 // thousands of names allocates nothing per name.
 class ClaimedNames {
   public:
-    ClaimedNames(const std::vector<DirectoryEntry>& entries, std::size_t expected)
-        : entries_(entries) {
+    ClaimedNames(const ListingEntries& entries, std::size_t expected) : entries_(entries) {
         std::size_t capacity = 16;
         while (capacity * 3 < expected * 4) {
             capacity <<= 1;
@@ -36,11 +35,11 @@ class ClaimedNames {
     static constexpr std::uint32_t empty = 0xFFFFFFFFU;
 
     bool place(std::uint32_t entry) {
-        const std::string& name = entries_[entry].dos_name;
+        const std::string_view name = entries_.dos_name(entry);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = std::hash<std::string_view>{}(name)&mask;
         while (slots_[i] != empty) {
-            if (entries_[slots_[i]].dos_name == name) {
+            if (entries_.dos_name(slots_[i]) == name) {
                 return false;
             }
             i = (i + 1) & mask;
@@ -60,7 +59,7 @@ class ClaimedNames {
         }
     }
 
-    const std::vector<DirectoryEntry>& entries_;
+    const ListingEntries& entries_;
     std::vector<std::uint32_t> slots_;
     std::size_t count_ = 0;
 };
@@ -68,8 +67,7 @@ class ClaimedNames {
 // Sorts entry indices by their host names, as the names compare byte by byte: by eight bytes
 // at a time, a run that agrees on them by the next eight, so that names which begin alike
 // (thousands of "quarterly report N" say) are never compared whole.
-void sort_by_host_name(std::vector<std::uint32_t>& indices,
-                       const std::vector<DirectoryEntry>& entries) {
+void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries& entries) {
     struct Key {
         std::uint64_t chunk = 0;
         std::uint32_t index = 0;
@@ -88,7 +86,7 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices,
         const Run run = runs.back();
         runs.pop_back();
         for (std::size_t i = run.first; i < run.last; ++i) {
-            const std::string& name = entries[keys[i].index].host_name;
+            const std::string_view name = entries.host_name(keys[i].index);
             std::uint64_t chunk = 0;
             for (std::size_t b = run.depth; b < run.depth + 8; ++b) {
                 chunk = (chunk << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
@@ -119,14 +117,17 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices,
 // One naming of a freshly read directory, phase by phase.
 class NameAssignment {
   public:
-    explicit NameAssignment(std::vector<DirectoryEntry>& entries)
-        : entries_(entries), claimed_(entries, entries.size()), basis_of_(entries.size(), 0) {}
+    explicit NameAssignment(ListingEntries& entries)
+        : entries_(entries), claimed_(entries, entries.size()), basis_of_(entries.size(), 0) {
+        // Room for every entry's basis up front: what is not used is never touched.
+        bases_.reserve(entries.size());
+    }
 
     // Host names that are exactly a DOS name's spelling take it; the others keep their alias
     // basis, as valid DOS names in another case or as names that need a tail.
     void take_own_spellings() {
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-            const std::string& host_name = entries_[i].host_name;
+            const std::string_view host_name = entries_.host_name(i);
             AliasBasis basis = alias_basis(host_name);
             if (!basis.needs_tail) {
                 std::string name = basis_name(basis);
@@ -160,7 +161,7 @@ class NameAssignment {
             return;
         }
         std::erase_if(unnamed_, [&](std::uint32_t i) {
-            auto issued = alias_of_host.find(entries_[i].host_name);
+            auto issued = alias_of_host.find(std::string(entries_.host_name(i)));
             return issued != alias_of_host.end() && claim(i, issued->second);
         });
     }
@@ -185,7 +186,7 @@ class NameAssignment {
             unsigned& number = *counter;
             for (number = std::max(number, 1U); number < 10000000U; ++number) {
                 std::string alias = alias_with_tail(basis, number);
-                if (promised_elsewhere(host_of_alias, alias, entries_[i].host_name)) {
+                if (promised_elsewhere(host_of_alias, alias, entries_.host_name(i))) {
                     continue;
                 }
                 if (claim(i, std::move(alias))) {
@@ -198,17 +199,17 @@ class NameAssignment {
     }
 
   private:
-    bool claim(std::uint32_t i, std::string name) {
-        entries_[i].dos_name = std::move(name);
+    bool claim(std::uint32_t i, std::string_view name) {
+        entries_.set_dos_name(i, name);
         if (claimed_.insert(i)) {
             return true;
         }
-        entries_[i].dos_name.clear();
+        entries_.set_dos_name(i, {});
         return false;
     }
     static bool promised_elsewhere(
         const std::unordered_map<std::string, std::string>& host_of_alias, const std::string& alias,
-        const std::string& host_name) {
+        std::string_view host_name) {
         if (host_of_alias.empty()) {
             return false;
         }
@@ -216,7 +217,7 @@ class NameAssignment {
         return owner != host_of_alias.end() && owner->second != host_name;
     }
 
-    std::vector<DirectoryEntry>& entries_;
+    ListingEntries& entries_;
     ClaimedNames claimed_;
     // The bases of the entries that did not take their own spelling.
     std::vector<AliasBasis> bases_;
@@ -228,8 +229,7 @@ class NameAssignment {
 }  // namespace
 
 std::vector<std::uint8_t> assign_dos_names(
-    std::vector<DirectoryEntry>& entries,
-    const std::unordered_map<std::string, std::string>& alias_of_host,
+    ListingEntries& entries, const std::unordered_map<std::string, std::string>& alias_of_host,
     const std::unordered_map<std::string, std::string>& host_of_alias,
     std::unordered_map<std::string, unsigned>& next_number) {
     NameAssignment names(entries);

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host/directory_scan.hpp"
+#include "platform/host/listing_entries.hpp"
 
 namespace ondrel::platform {
 
@@ -18,8 +18,7 @@ namespace ondrel::platform {
 // entries given an alias by this read. alias_of_host and host_of_alias hold the aliases
 // issued before; next_number the next number to try per alias base.
 std::vector<std::uint8_t> assign_dos_names(
-    std::vector<DirectoryEntry>& entries,
-    const std::unordered_map<std::string, std::string>& alias_of_host,
+    ListingEntries& entries, const std::unordered_map<std::string, std::string>& alias_of_host,
     const std::unordered_map<std::string, std::string>& host_of_alias,
     std::unordered_map<std::string, unsigned>& next_number);
 

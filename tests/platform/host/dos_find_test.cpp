@@ -202,7 +202,8 @@ TEST(DosDirectory, EntriesThatVanishAfterFindFirstAreNotFound) {
     ASSERT_TRUE(drive.dos->find_first("*.TXT", 0, state));
     std::filesystem::remove(drive.host_path("b.txt"));
     std::vector<std::string> failures;
-    for (const FindEntry& entry : state.matches) {
+    for (const FoundEntry& found : state.matches) {
+        const FindEntry entry = found.entry();
         DosStatus status = drive.dos->remove(entry.name);
         if (!status) {
             failures.push_back(entry.name + " " + std::to_string(int(status.error())));

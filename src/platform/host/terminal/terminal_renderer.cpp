@@ -1,8 +1,8 @@
 // The terminal renderer: diff of the grid against the copy of what the terminal shows, the
-// window scroll through the terminal's scrolling region, cursor moves chosen by their cost in
-// bytes, and the PC attribute byte as SGR. Every sequence sent is ECMA-48 / xterm and is
-// named where it is made. Screen content only ever reaches the terminal as the UTF-8 of its
-// code page 437 glyph, which is never a control byte.
+// window scroll through the terminal's own scrolling (of the whole screen, or of a region),
+// cursor moves chosen by their cost in bytes, and the PC attribute byte as SGR. Every
+// sequence sent is ECMA-48 / xterm and is named where it is made. Screen content only ever
+// reaches the terminal as the UTF-8 of its code page 437 glyph, which is never a control byte.
 #include "platform/host/terminal/terminal_renderer.hpp"
 
 #include <algorithm>
@@ -99,21 +99,28 @@ void TerminalRenderer::render(CellGrid& grid, std::string& out) {
 }
 
 void TerminalRenderer::scroll_window(int count, std::string& out) {
-    int window_bottom = height_ - 1;
-    // The region is only used when the whole window is on the terminal; when the window is
-    // replaced entirely, or the terminal cannot, the rows are repainted instead.
-    if (!features_.scroll_region || view_.top != 1 || visible_rows_ < window_bottom ||
-        window_bottom < 2 || count >= window_bottom) {
+    const int window_bottom = height_ - 1;
+    // A scroll is only repeated when the whole window is on the terminal; when the window is
+    // replaced entirely, the rows are repainted instead.
+    if (view_.top != 1 || visible_rows_ < window_bottom || window_bottom < 2 ||
+        count >= window_bottom) {
+        return;
+    }
+    // With nothing shown below the window, the whole screen scrolling moves the window just
+    // as its own region would, and no region is needed.
+    const bool whole_screen = blank_below_window();
+    if (!whole_screen && !features_.scroll_region) {
         return;
     }
     // The rows scrolled in take the current background on most terminals: make it the default.
     set_attribute(plain_attribute, out);
-    set_region(Region::window, out);
-    bool at_foot = cursor_known_ && cursor_row_ == window_bottom;
+    set_region(whole_screen ? Region::whole : Region::window, out);
+    const int foot = whole_screen ? last_row() : window_bottom;
+    const bool at_foot = cursor_known_ && cursor_row_ == foot;
     if (features_.scroll_up_many && (count > 1 || !at_foot)) {
         append_csi_count(out, count, 'S');  // SU: scroll the region up count rows
     } else {
-        move_to(window_bottom, cursor_known_ ? cursor_column_ : 1, out);
+        move_to(foot, cursor_known_ ? cursor_column_ : 1, out);
         out.append(static_cast<std::size_t>(count), '\n');  // LF at the region's foot scrolls it
     }
     // The region is put back at once: no session-wide scrolling region outlives the scroll.
@@ -122,7 +129,21 @@ void TerminalRenderer::scroll_window(int count, std::string& out) {
     const auto row_cells = static_cast<std::ptrdiff_t>(width_);
     auto window_end = shown_.begin() + static_cast<std::ptrdiff_t>(window_bottom) * row_cells;
     std::move(first + static_cast<std::ptrdiff_t>(count) * row_cells, window_end, first);
-    std::fill(window_end - static_cast<std::ptrdiff_t>(count) * row_cells, window_end, blank_cell);
+    // The rows scrolled in are blank, and so are the rows below the window that the whole
+    // screen moved up.
+    auto blank_end = whole_screen ? shown_.end() : window_end;
+    std::fill(window_end - static_cast<std::ptrdiff_t>(count) * row_cells, blank_end, blank_cell);
+}
+
+// The terminal shows the whole screen and nothing below its text window: every row from the
+// window's foot to the terminal's last row is blank in the default colours (the rows below
+// the screen on a larger terminal are never drawn on).
+bool TerminalRenderer::blank_below_window() const {
+    if (view_.notice || visible_rows_ < height_ || visible_columns_ < width_) {
+        return false;
+    }
+    auto below = shown_.begin() + static_cast<std::ptrdiff_t>(height_ - 1) * width_;
+    return std::all_of(below, shown_.end(), looks_blank);
 }
 
 void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out) {

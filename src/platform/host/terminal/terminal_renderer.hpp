@@ -2,7 +2,9 @@
 // sending only the differences. It keeps a copy of the cells the terminal shows and remembers
 // the terminal's cursor, attribute, scrolling region and cursor visibility, so that no sequence
 // is sent that would change nothing. Scrolls of the text window (rows 1..H-1) are repeated
-// with the terminal's own scrolling region; everything else is a plain repaint of the cells
+// by the terminal's own scrolling: of the whole screen while nothing shows below the window
+// (the rows that leave go into the terminal's scrollback, as any program's lines do), else of
+// a scrolling region of the window's rows; everything else is a plain repaint of the cells
 // that differ. It works on bytes only: the caller writes them to the terminal.
 //
 // Coordinates are 1-based; the screen is drawn at the terminal's top-left corner. A terminal
@@ -71,6 +73,7 @@ class TerminalRenderer {
 
     void start_over(CellGrid& grid, std::string& out);
     void scroll_window(int count, std::string& out);
+    bool blank_below_window() const;
     void draw_row(const CellGrid& grid, int row, std::string& out);
     void place_cursor(const CellGrid& grid, std::string& out);
     std::string move_along(int row, int from, int column) const;

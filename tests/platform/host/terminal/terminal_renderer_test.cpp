@@ -1,7 +1,7 @@
 // The terminal renderer against an emulated terminal: whatever happens to the grid, the
 // terminal shows the grid after each render (glyphs, colours, cursor), for terminals of the
 // screen's size, smaller and larger, and with fewer abilities; and the bytes it costs: one
-// changed cell, an echoed key, a window scroll through the scrolling region.
+// changed cell, an echoed key, a window scroll through the terminal's own scrolling.
 #include "platform/host/terminal/terminal_renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -303,6 +303,68 @@ TEST(TerminalRenderer, WindowScrollUsesTheScrollingRegion) {
         expect_shows(terminal, grid, {});
     }
     EXPECT_EQ(terminal.row_text(25), "status row stays put");
+}
+
+// Nothing shows below the window, as while a listing runs: the whole screen's own scroll moves
+// the window, with no scrolling region set at all, and the rows that leave go into the
+// terminal's scrollback.
+TEST(TerminalRenderer, WindowScrollOverABlankLastRowScrollsTheWholeScreen) {
+    struct Case {
+        const char* name;
+        int terminal_rows;
+        TerminalFeatures features;
+        int scrolls;
+        std::string sent;  // empty: not checked byte for byte
+    };
+    const std::string text(80, 'n');
+    const Case cases[] = {
+        {.name = "one scroll",
+         .terminal_rows = 25,
+         .features = {},
+         .scrolls = 1,
+         .sent = "\x1b[S\r" + text + "\x1b[24;80H"},
+        {.name = "two scrolls",
+         .terminal_rows = 25,
+         .features = {},
+         .scrolls = 2,
+         .sent = "\x1b[2S\x1b[23H" + text + "\x1b[24;80H"},
+        {.name = "no scroll by count",
+         .terminal_rows = 25,
+         .features = {.scroll_up_many = false},
+         .scrolls = 2,
+         .sent = "\n\n\n\x1b[23H" + text + "\x1b[24;80H"},
+        {.name = "no scrolling region",
+         .terminal_rows = 25,
+         .features = {.scroll_region = false},
+         .scrolls = 1,
+         .sent = "\x1b[S\r" + text + "\x1b[24;80H"},
+        {.name = "larger terminal", .terminal_rows = 40, .features = {}, .scrolls = 3, .sent = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellGrid grid(80, 25);
+        for (int row = 1; row <= 24; ++row) {
+            write_text(grid, row, 1, "row " + std::to_string(row));
+        }
+        grid.set_cursor({24, 80});
+        TerminalRenderer renderer(c.features);
+        renderer.set_terminal_size(c.terminal_rows, 80);
+        VirtualTerminal terminal(c.terminal_rows, 80);
+        render(renderer, grid, terminal);
+        const int scrolled_before = terminal.scrolled_off();
+
+        for (int i = 0; i < c.scrolls; ++i) {
+            grid.scroll_up(1, 24, 0x07);
+        }
+        write_text(grid, 24 - c.scrolls + 1, 1, text);
+        std::string out = render(renderer, grid, terminal);
+        if (!c.sent.empty()) {
+            EXPECT_EQ(out, c.sent);
+        }
+        EXPECT_EQ(out.find('r'), std::string::npos) << "DECSTBM's final byte: " << out;
+        expect_shows(terminal, grid, c.features);
+        EXPECT_EQ(terminal.scrolled_off() - scrolled_before, c.scrolls);
+    }
 }
 
 TEST(TerminalRenderer, BottomRightCellIsWrittenWithLineWrapOn) {
