@@ -17,6 +17,7 @@
 #include "platform/host/dos_file_system.hpp"
 #include "platform/host/dos_file_system_state.hpp"
 #include "platform/host/host_calls.hpp"
+#include "platform/host/listing_entries.hpp"
 #include "platform/wildcard.hpp"
 
 namespace ondrel::platform {
@@ -70,9 +71,12 @@ DosResult<std::vector<Candidate>> candidates_of(FileSystemState& state, const Re
     if (!listing) {
         return listing.error();
     }
-    (*listing)->for_each([&](std::string_view form, const DirectoryEntry& entry) {
-        if (template_matches(template_form, form)) {
-            take(entry);
+    const ListingEntries& entries = (*listing)->entries();
+    (*listing)->for_each([&](std::string_view form, std::uint32_t index) {
+        if (template_matches(template_form, form) && !entries.is_directory(index)) {
+            candidates.push_back(Candidate{std::string(entries.host_name(index)),
+                                           std::string(entries.dos_name(index)),
+                                           entries.is_link(index)});
         }
     });
     return candidates;
