@@ -3,6 +3,7 @@
 #include "platform/host/dos_name_assignment.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "platform/dos_names.hpp"
@@ -114,6 +115,31 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
     }
 }
 
+// An alias basis in a few bytes, kept for the many entries of a large directory that need
+// one: its base has at most eight characters and its extension at most three.
+class PackedBasis {
+  public:
+    explicit PackedBasis(const AliasBasis& basis)
+        : base_length_(static_cast<std::uint8_t>(std::min<std::size_t>(basis.base.size(), 8))),
+          extension_length_(
+              static_cast<std::uint8_t>(std::min<std::size_t>(basis.extension.size(), 3))),
+          needs_tail_(basis.needs_tail) {
+        std::copy_n(basis.base.begin(), base_length_, base_.begin());
+        std::copy_n(basis.extension.begin(), extension_length_, extension_.begin());
+    }
+    AliasBasis unpacked() const {
+        return AliasBasis{std::string(base_.data(), base_length_),
+                          std::string(extension_.data(), extension_length_), needs_tail_};
+    }
+
+  private:
+    std::array<char, 8> base_{};
+    std::array<char, 3> extension_{};
+    std::uint8_t base_length_ = 0;
+    std::uint8_t extension_length_ = 0;
+    bool needs_tail_ = false;
+};
+
 // One naming of a freshly read directory, phase by phase.
 class NameAssignment {
   public:
@@ -142,7 +168,7 @@ class NameAssignment {
             }
             basis_of_[i] = static_cast<std::uint32_t>(bases_.size());
             (basis.needs_tail ? unnamed_ : other_case_).push_back(i);
-            bases_.push_back(std::move(basis));
+            bases_.emplace_back(basis);
         }
     }
     // Valid DOS names in another case, in host-name order: of two case twins the first keeps
@@ -150,7 +176,7 @@ class NameAssignment {
     void take_other_cases() {
         sort_by_host_name(other_case_, entries_);
         for (std::uint32_t i : other_case_) {
-            if (!claim(i, basis_name(bases_[basis_of_[i]]))) {
+            if (!claim(i, basis_name(bases_[basis_of_[i]].unpacked()))) {
                 unnamed_.push_back(i);
             }
         }
@@ -174,14 +200,14 @@ class NameAssignment {
         std::unordered_map<std::string, unsigned>& next_number) {
         std::vector<std::uint8_t> new_alias(entries_.size(), 0);
         sort_by_host_name(unnamed_, entries_);
-        const AliasBasis* counter_basis = nullptr;
+        AliasBasis counter_basis;
         unsigned* counter = nullptr;
         for (std::uint32_t i : unnamed_) {
-            const AliasBasis& basis = bases_[basis_of_[i]];
-            if (counter == nullptr || basis.extension != counter_basis->extension ||
-                basis.base.compare(0, 6, counter_basis->base, 0, 6) != 0) {
+            const AliasBasis basis = bases_[basis_of_[i]].unpacked();
+            if (counter == nullptr || basis.extension != counter_basis.extension ||
+                basis.base.compare(0, 6, counter_basis.base, 0, 6) != 0) {
                 counter = &next_number[alias_with_tail(basis, 1)];
-                counter_basis = &basis;
+                counter_basis = basis;
             }
             unsigned& number = *counter;
             for (number = std::max(number, 1U); number < 10000000U; ++number) {
@@ -220,7 +246,7 @@ class NameAssignment {
     ListingEntries& entries_;
     ClaimedNames claimed_;
     // The bases of the entries that did not take their own spelling.
-    std::vector<AliasBasis> bases_;
+    std::vector<PackedBasis> bases_;
     std::vector<std::uint32_t> basis_of_;
     std::vector<std::uint32_t> other_case_;
     std::vector<std::uint32_t> unnamed_;
