@@ -325,6 +325,13 @@ void DirectoryCache::note_removed(const std::string& key, int directory_fd,
     remember_identity(key, directory_fd);
 }
 
+void DirectoryCache::note_many_removed(const std::string& key) {
+    auto it = listings_.find(key);
+    if (it != listings_.end()) {
+        it->second.read_ = false;
+    }
+}
+
 void DirectoryCache::leave_for_exit() {
     // Freeing tens of thousands of small blocks one by one costs the end of a run milliseconds.
     static auto* const left = new std::unordered_map<std::string, DirectoryListing>();

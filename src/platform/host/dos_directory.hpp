@@ -158,6 +158,10 @@ class DirectoryCache {
     // in place, when cached.
     void note_added(const std::string& key, int directory_fd, DirectoryEntry entry);
     void note_removed(const std::string& key, int directory_fd, std::string_view dos_name);
+    // This layer removed many entries of the directory in one run, without a look at the
+    // directory between them: the listing is read again at its next use (a host change made
+    // meanwhile would hide among them), its aliases staying.
+    void note_many_removed(const std::string& key);
 
     // The reader of the entries' stored attributes, with what it learnt of the host's calls.
     const StoredAttributeReader& stored_attributes() const { return stored_reader_; }
