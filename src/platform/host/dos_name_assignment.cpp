@@ -115,6 +115,26 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
     }
 }
 
+// A host name that is a plain upper-case 8.3 name (letters, digits and "_" in fields of 1-8
+// and 1-3, no device's name) is its own DOS name, found without working out its alias basis:
+// most names in a directory that DOS programs wrote are such names.
+bool plain_dos_spelling(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+        (dot != std::string_view::npos && extension.empty())) {
+        return false;
+    }
+    auto plain = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    return std::all_of(base.begin(), base.end(), plain) &&
+           std::all_of(extension.begin(), extension.end(), plain) &&
+           !dos_device_from_name(base).has_value();
+}
+
 // An alias basis in a few bytes, kept for the many entries of a large directory that need
 // one: its base has at most eight characters and its extension at most three.
 class PackedBasis {
@@ -154,6 +174,9 @@ class NameAssignment {
     void take_own_spellings() {
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
             const std::string_view host_name = entries_.host_name(i);
+            if (plain_dos_spelling(host_name) && claim(i, host_name)) {
+                continue;
+            }
             AliasBasis basis = alias_basis(host_name);
             if (!basis.needs_tail) {
                 std::string name = basis_name(basis);
