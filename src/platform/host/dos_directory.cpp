@@ -306,12 +306,13 @@ void DirectoryCache::remember_identity(const std::string& key, int directory_fd)
     it->second.identity_ = directory_identity(found.info);
 }
 
-void DirectoryCache::note_added(const std::string& key, int directory_fd, DirectoryEntry entry) {
+void DirectoryCache::note_added(const std::string& key, int directory_fd,
+                                const DirectoryEntry& entry) {
     auto it = listings_.find(key);
     if (it == listings_.end() || !it->second.read_) {
         return;  // none, or one to be read again anyway
     }
-    it->second.add(std::move(entry));
+    it->second.add(entry);
     remember_identity(key, directory_fd);
 }
 

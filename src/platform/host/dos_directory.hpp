@@ -156,7 +156,7 @@ class DirectoryCache {
 
     // This layer changed the directory (open as directory_fd) itself: the listing is updated
     // in place, when cached.
-    void note_added(const std::string& key, int directory_fd, DirectoryEntry entry);
+    void note_added(const std::string& key, int directory_fd, const DirectoryEntry& entry);
     void note_removed(const std::string& key, int directory_fd, std::string_view dos_name);
     // This layer removed many entries of the directory in one run, without a look at the
     // directory between them: the listing is read again at its next use (a host change made

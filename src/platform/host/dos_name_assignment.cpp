@@ -86,6 +86,9 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
     while (!runs.empty()) {
         const Run run = runs.back();
         runs.pop_back();
+        if (run.first == run.last) {
+            continue;  // no names at all
+        }
         for (std::size_t i = run.first; i < run.last; ++i) {
             const std::string_view name = entries.host_name(keys[i].index);
             std::uint64_t chunk = 0;
@@ -94,9 +97,13 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
             }
             keys[i].chunk = chunk;
         }
-        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.first),
-                  keys.begin() + static_cast<std::ptrdiff_t>(run.last),
-                  [](const Key& a, const Key& b) { return a.chunk < b.chunk; });
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.first);
+        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.last);
+        // Eight bytes all the names share (a common beginning) need no sorting.
+        const std::uint64_t common = first->chunk;
+        if (!std::all_of(first, last, [common](const Key& key) { return key.chunk == common; })) {
+            std::sort(first, last, [](const Key& a, const Key& b) { return a.chunk < b.chunk; });
+        }
         // Names agree on a chunk only when none of them ended inside it (a name holds no
         // zero byte), so a run of them goes on to the next eight bytes.
         for (std::size_t i = run.first; i < run.last;) {
