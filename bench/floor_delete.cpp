@@ -1,7 +1,7 @@
-// The floor of "del *.*" as a DOS delete must do it: one readdir pass that reads each entry's
-// stored attribute (user.DOSATTRIB) to leave hidden and system files out, then for each file
-// left the checks made at the moment of the delete (its kind and write bit, and its stored
-// attribute again for a read-only bit) and the unlink. One thread; nothing else a shell does.
+// The floor of "del *.*" as a DOS delete must do it: one readdir pass, then for each entry
+// that is no directory the checks made at the moment of the delete (its stored attribute,
+// user.DOSATTRIB, which leaves hidden and system files out and refuses a read-only bit, then
+// its kind and write bit) and the unlink. One thread; nothing else a shell does.
 // Usage: floor_delete [DIRECTORY]
 #include <dirent.h>
 #include <errno.h>
@@ -61,21 +61,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int directory_fd = ::dirfd(listing);
-    std::vector<std::string> plain;
+    std::vector<std::string> names;
     while (dirent* entry = ::readdir(listing)) {
-        if (entry->d_type == DT_DIR) {
-            continue;
-        }
-        if ((stored_bits(directory_fd, entry->d_name) & 0x06U) == 0) {  // not hidden or system
-            plain.emplace_back(entry->d_name);
+        if (entry->d_type != DT_DIR) {
+            names.emplace_back(entry->d_name);
         }
     }
     unsigned long deleted = 0;
-    for (const std::string& name : plain) {
+    for (const std::string& name : names) {
+        if ((stored_bits(directory_fd, name.c_str()) & 0x07U) != 0) {  // hidden, system, read-only
+            continue;
+        }
         struct stat info {};
         if (::fstatat(directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0 ||
-            (stored_bits(directory_fd, name.c_str()) & 0x01U) != 0) {
+            !S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
             continue;
         }
         deleted += ::unlinkat(directory_fd, name.c_str(), 0) == 0 ? 1 : 0;

@@ -7,8 +7,8 @@
 //     last row), the hardware cursor stays on the screen, and the last row is never printed on;
 //   - the decoder always makes progress;
 //   - the renderer's bytes hold no control code but its own fixed sequences (CSI with the
-//     finals it uses, CR, LF, BS; ICH only to put the bottom-right cell in place) and the UTF-8 of printable glyphs, which the emulated
-//     terminal knows every one of;
+//     finals it uses, CR, LF, BS; ICH only to put the bottom-right cell in place) and the UTF-8 of
+//     printable glyphs, which the emulated terminal knows every one of;
 //   - after each render the emulated terminal shows exactly the grid's glyphs and cursor, in
 //     the part of the screen that holds the cursor where the terminal is smaller.
 //
@@ -105,10 +105,7 @@ char32_t shown_as(std::uint8_t code) {
 
 struct Session {
     Session(int width, int rows, int columns, terminal::TerminalFeatures features)
-        : video(width, 25),
-          console(video, keys),
-          renderer(features),
-          emulated(rows, columns) {
+        : video(width, 25), console(video, keys), renderer(features), emulated(rows, columns) {
         renderer.set_terminal_size(rows, columns);
         ondrel::runtime::console_start(console);
     }

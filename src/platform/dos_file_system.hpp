@@ -46,6 +46,12 @@ class DosFileSystem {
                                                   FindState& state) = 0;
     virtual DosResult<FindEntry> find_next(FindState& state) = 0;
     virtual DosStatus remove(const std::string& path) = 0;
+    // Delete by pattern (as DOS's FCB delete takes a wildcard): the plain files the pattern
+    // matches, neither hidden, system nor directories, in the order a search returns them,
+    // each checked at the moment of its delete as remove checks it. An entry gone meanwhile is
+    // passed over; the first refusal ends the deletion with its code, the files before it
+    // gone. A pattern that matches no plain file answers as find first does.
+    virtual DosStatus remove_matching(const std::string& pattern) = 0;
     virtual DosStatus rename(const std::string& old_path, const std::string& new_path) = 0;
     virtual DosStatus change_directory(const std::string& path) = 0;
     // drive: 0 the current drive, 1 A:, 2 B:, ... The path has no drive and no leading "\".

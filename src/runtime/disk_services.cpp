@@ -25,9 +25,8 @@ using platform::DosAttribute;
 using platform::DosError;
 
 // Find-first masks: directories for the listing; hidden and system for rename; everything
-// but the volume label for the attribute query. Plain files come with every mask.
+// but the volume label for the attribute query.
 constexpr std::uint8_t listing_mask = DosAttribute::directory;
-constexpr std::uint8_t plain_files_mask = 0;
 constexpr std::uint8_t rename_mask = DosAttribute::hidden | DosAttribute::system;
 constexpr std::uint8_t attribute_mask =
     DosAttribute::hidden | DosAttribute::system | DosAttribute::directory;
@@ -73,14 +72,6 @@ std::int32_t free_bytes(const platform::DiskFree& free) {
         std::uint64_t{free.bytes_per_sector} * free.sectors_per_cluster * free.free_clusters;
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(std::min(bytes, largest));
-}
-
-// The directory part of a delete pattern: up to and including its last ":" or "\". DOS also
-// takes "/" as a separator inside a path, so it ends the directory part too; otherwise the
-// matches of "SUB/*.*" would be deleted from the current directory instead of SUB.
-Text pattern_directory_part(const Text& pattern) {
-    std::size_t last = pattern.find_last_of(":\\/");
-    return last == Text::npos ? Text() : pattern.substr(0, last + 1);
 }
 
 }  // namespace
@@ -134,29 +125,10 @@ void delete_files(Runtime& runtime, const Text& pattern_text, const CallSite& wh
         (pattern.back() == ':' || pattern.back() == '\\' || pattern.back() == '/')) {
         pattern += "*.*";
     }
-    const Text directory = pattern_directory_part(pattern);
-
-    platform::FindState search;
-    // Which entries are plain files, hidden or system is all the deletion needs to know: the
-    // host is not asked for sizes and times (a read-only file is refused by the delete).
-    auto found = dos.find_first_names(pattern, plain_files_mask, search);
-    if (!found) {
-        raise_dos_error(found.error(), where);
-    }
-    for (;;) {
-        auto removed = dos.remove(directory + found->name);
-        // An entry that went away after the search began is passed over, as DOS's own search
-        // would not have returned it; every other refusal ends the deletion here.
-        if (!removed && removed.error() != DosError::file_not_found) {
-            raise_dos_error(removed.error(), where);
-        }
-        found = dos.find_next(search);
-        if (!found) {
-            if (found.error() == DosError::no_more_files) {
-                return;
-            }
-            raise_dos_error(found.error(), where);
-        }
+    // The machine deletes the plain files the pattern matches, each checked as it goes; the
+    // first refusal ends the deletion with the files before it gone.
+    if (auto removed = dos.remove_matching(pattern); !removed) {
+        raise_dos_error(removed.error(), where);
     }
 }
 

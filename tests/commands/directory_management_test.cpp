@@ -57,9 +57,13 @@ TEST(FilesCommand, ListsEveryEntryWhateverFollowsTheKeyword) {
         std::filesystem::create_directory(harness.drive.path() / "TOOLS");
         harness.type_lines({line});
         harness.run();
-        EXPECT_EQ(after_banner(harness),
-                  prompt + line + "\n\nA       .DOC      B       .TXT      TOOLS       <DIR>\n" +
-                      free_line(harness) + "\n" + prompt);
+        std::string expected = prompt;
+        expected.append(line)
+            .append("\n\nA       .DOC      B       .TXT      TOOLS       <DIR>\n")
+            .append(free_line(harness))
+            .append("\n")
+            .append(prompt);
+        EXPECT_EQ(after_banner(harness), expected);
     }
 }
 
@@ -116,7 +120,7 @@ TEST(DeleteCommands, WhatEachLineDeletes) {
             expect_error_end(screen, c.error);
         } else {
             // Nothing is written on success.
-            EXPECT_EQ(screen, prompt + c.line + "\n" + prompt);
+            EXPECT_EQ(screen, std::string(prompt).append(c.line).append("\n").append(prompt));
         }
         for (const std::string& name : c.gone) {
             EXPECT_FALSE(harness.drive.exists(name)) << name;

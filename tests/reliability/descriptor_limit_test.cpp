@@ -31,7 +31,7 @@ class DescriptorsTaken {
 
     void take_all() {
         rlimit lowered = saved_;
-        lowered.rlim_cur = static_cast<rlim_t>(open_descriptor_count() + 16);
+        lowered.rlim_cur = static_cast<rlim_t>(open_descriptor_count()) + 16;
         ::setrlimit(RLIMIT_NOFILE, &lowered);
         for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
             taken_.push_back(fd);

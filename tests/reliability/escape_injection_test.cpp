@@ -101,11 +101,8 @@ std::string hostile_text() {
         "\x1b[6n\x1b[21t\x1b[c",          // reports the terminal would type back
         "\x1b[?1049h\x1b[?25l",           // alternate screen, hidden cursor
         "\x1bP+q544e\x1b\\",              // DCS request
-        "\x9b"
-        "2J\x9d"
-        "0;c1\x9c",  // C1 forms in one byte each
-        "\x1b"
-        "c",  // full reset
+        "\2332J\2350;c1\234",             // C1 forms in one byte each: CSI 2J, OSC 0;c1 ST (octal)
+        "\033c",                          // full reset
     };
     std::string text = every_byte + "\r\n";
     for (const std::string& sequence : sequences) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/host/dos_file_system.hpp"
-#include "platform/machine.hpp"
 #include "platform/host/ports.hpp"
+#include "platform/machine.hpp"
 #include "platform/standard_devices.hpp"
 #include "runtime/runtime.hpp"
 #include "support/test_machine.hpp"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/host/dos_file_system.hpp"
-#include "platform/machine.hpp"
 #include "platform/host/ports.hpp"
 #include "platform/host/process.hpp"
+#include "platform/machine.hpp"
 #include "platform/standard_devices.hpp"
 #include "support/test_machine.hpp"
 

@@ -63,10 +63,11 @@ std::array<char, 11> DirectoryListing::form_of(FormKey key) {
 }
 
 std::size_t DirectoryListing::slot_of(FormKey key) const {
-    auto it = std::lower_bound(order_.begin(), order_.end(), key,
-                               [](const Slot& slot, FormKey wanted) { return slot.key < wanted; });
-    return it != order_.end() && it->key == key ? static_cast<std::size_t>(it - order_.begin())
-                                                : no_slot;
+    auto it =
+        std::lower_bound(order_.begin(), order_.end(), key,
+                         [](const Slot& slot, FormKey wanted) { return slot.key() < wanted; });
+    return it != order_.end() && it->key() == key ? static_cast<std::size_t>(it - order_.begin())
+                                                  : no_slot;
 }
 
 const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
@@ -163,7 +164,7 @@ void DirectoryListing::compact_if_worth_it() {
     pending.reserve(live);
     order.reserve(live);
     for_each_index([&](FormKey key, std::uint32_t index) {
-        order.push_back({key, static_cast<std::uint32_t>(entries.size())});
+        order.emplace_back(key, static_cast<std::uint32_t>(entries.size()));
         entries.add(entries_.entry(index));
         pending.push_back(alias_pending_[index]);
     });
@@ -271,17 +272,14 @@ void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto index = static_cast<std::uint32_t>(i);
         if (!entries.dos_name(index).empty()) {  // else no alias was left (ten million similar)
-            order.push_back({DirectoryListing::key_of(entries.dos_name(index)), index});
+            order.emplace_back(DirectoryListing::key_of(entries.dos_name(index)), index);
         }
     }
-    std::sort(order.begin(), order.end(),
-              [](const DirectoryListing::Slot& a, const DirectoryListing::Slot& b) {
-                  return a.key != b.key ? a.key < b.key : a.entry < b.entry;
-              });
+    std::sort(order.begin(), order.end());
     // Two DOS names with one form cannot arise; should they, the first stands.
     order.erase(std::unique(order.begin(), order.end(),
                             [](const DirectoryListing::Slot& a, const DirectoryListing::Slot& b) {
-                                return a.key == b.key;
+                                return a.head == b.head && a.tail == b.tail;
                             }),
                 order.end());
     listing.fresh_detail_ = scan.finish(entries);
@@ -325,6 +323,13 @@ void DirectoryCache::note_removed(const std::string& key, int directory_fd,
     }
     it->second.remove(dos_name);
     remember_identity(key, directory_fd);
+}
+
+void DirectoryCache::note_many_removed(const std::string& key) {
+    auto it = listings_.find(key);
+    if (it != listings_.end()) {
+        it->second.read_ = false;
+    }
 }
 
 void DirectoryCache::leave_for_exit() {

@@ -38,6 +38,11 @@ class DirectoryListing {
     // 11-byte directory form and index its number in entries().
     template <typename Visit>
     void for_each(Visit&& visit) const;
+    // Calls visit(index) for every entry in DOS name order.
+    template <typename Visit>
+    void for_each_number(Visit&& visit) const {
+        for_each_index([&](FormKey, std::uint32_t index) { visit(index); });
+    }
     const ListingEntries& entries() const { return entries_; }
     // The directory was read by the latest listing() call, asked to describe the entries:
     // their facts are as fresh as the listing itself, as far as that call asked.
@@ -54,9 +59,20 @@ class DirectoryListing {
     static FormKey key_of(std::string_view dos_name);
     static std::array<char, 11> form_of(FormKey key);
     static constexpr std::uint32_t removed = 0xFFFFFFFFU;
+    // Sixteen bytes: the key's two numbers side by side with the entry's.
     struct Slot {
-        FormKey key;
+        std::uint64_t head = 0;
+        std::uint32_t tail = 0;
         std::uint32_t entry = removed;  // index in entries_
+        Slot() = default;
+        Slot(FormKey key, std::uint32_t index) : head(key.head), tail(key.tail), entry(index) {}
+        FormKey key() const { return {head, tail}; }
+        // Key order, and of two with one key (which cannot arise) the first entry first.
+        bool operator<(const Slot& other) const {
+            return head != other.head ? head < other.head
+                                      : ((std::uint64_t{tail} << 32) | entry) <
+                                            ((std::uint64_t{other.tail} << 32) | other.entry);
+        }
     };
 
     // Calls visit(key, index) for the live entries in key order: the sorted slots merged
@@ -101,11 +117,11 @@ template <typename Visit>
 void DirectoryListing::for_each_index(Visit&& visit) const {
     auto added = added_.begin();
     for (const Slot& slot : order_) {
-        for (; added != added_.end() && added->first < slot.key; ++added) {
+        for (; added != added_.end() && added->first < slot.key(); ++added) {
             visit(added->first, added->second);
         }
         if (slot.entry != removed) {
-            visit(slot.key, slot.entry);
+            visit(slot.key(), slot.entry);
         }
     }
     for (; added != added_.end(); ++added) {
@@ -142,6 +158,10 @@ class DirectoryCache {
     // in place, when cached.
     void note_added(const std::string& key, int directory_fd, DirectoryEntry entry);
     void note_removed(const std::string& key, int directory_fd, std::string_view dos_name);
+    // This layer removed many entries of the directory in one run, without a look at the
+    // directory between them: the listing is read again at its next use (a host change made
+    // meanwhile would hide among them), its aliases staying.
+    void note_many_removed(const std::string& key);
 
     // The reader of the entries' stored attributes, with what it learnt of the host's calls.
     const StoredAttributeReader& stored_attributes() const { return stored_reader_; }

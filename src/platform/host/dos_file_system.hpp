@@ -53,6 +53,8 @@ class HostDosFileSystem final : public DosFileSystem {
 
     // The directory services (dos_directory_services.cpp).
     DosStatus remove(const std::string& path) override;
+    // Delete by pattern (dos_delete.cpp).
+    DosStatus remove_matching(const std::string& pattern) override;
     DosStatus rename(const std::string& old_path, const std::string& new_path) override;
     DosStatus change_directory(const std::string& path) override;
     DosResult<std::string> current_directory(std::uint8_t drive) const override;

@@ -220,12 +220,21 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
     const ListingEntries& entries = (*listing)->entries();
     std::vector<std::uint32_t> candidates;
     candidates.reserve(entries.size());
-    (*listing)->for_each([&](std::string_view form, std::uint32_t index) {
-        if (template_matches(template_form, form) &&
-            (!entries.is_directory(index) || (attribute_mask & DosAttribute::directory) != 0)) {
-            candidates.push_back(index);
-        }
-    });
+    const bool with_directories = (attribute_mask & DosAttribute::directory) != 0;
+    if (matches_all) {
+        (*listing)->for_each_number([&](std::uint32_t index) {
+            if (with_directories || !entries.is_directory(index)) {
+                candidates.push_back(index);
+            }
+        });
+    } else {
+        (*listing)->for_each([&](std::string_view form, std::uint32_t index) {
+            if (template_matches(template_form, form) &&
+                (with_directories || !entries.is_directory(index))) {
+                candidates.push_back(index);
+            }
+        });
+    }
     std::vector<FoundEntry> described =
         describe_listed(file_system.cache.stored_attributes(), where, **listing, candidates,
                         attribute_mask, detail);

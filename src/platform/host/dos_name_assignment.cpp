@@ -3,6 +3,7 @@
 #include "platform/host/dos_name_assignment.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "platform/dos_names.hpp"
@@ -114,6 +115,51 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
     }
 }
 
+// A host name that is a plain upper-case 8.3 name (letters, digits and "_" in fields of 1-8
+// and 1-3, no device's name) is its own DOS name, found without working out its alias basis:
+// most names in a directory that DOS programs wrote are such names.
+bool plain_dos_spelling(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+        (dot != std::string_view::npos && extension.empty())) {
+        return false;
+    }
+    auto plain = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    return std::all_of(base.begin(), base.end(), plain) &&
+           std::all_of(extension.begin(), extension.end(), plain) &&
+           !dos_device_from_name(base).has_value();
+}
+
+// An alias basis in a few bytes, kept for the many entries of a large directory that need
+// one: its base has at most eight characters and its extension at most three.
+class PackedBasis {
+  public:
+    explicit PackedBasis(const AliasBasis& basis)
+        : base_length_(static_cast<std::uint8_t>(std::min<std::size_t>(basis.base.size(), 8))),
+          extension_length_(
+              static_cast<std::uint8_t>(std::min<std::size_t>(basis.extension.size(), 3))),
+          needs_tail_(basis.needs_tail) {
+        std::copy_n(basis.base.begin(), base_length_, base_.begin());
+        std::copy_n(basis.extension.begin(), extension_length_, extension_.begin());
+    }
+    AliasBasis unpacked() const {
+        return AliasBasis{std::string(base_.data(), base_length_),
+                          std::string(extension_.data(), extension_length_), needs_tail_};
+    }
+
+  private:
+    std::array<char, 8> base_{};
+    std::array<char, 3> extension_{};
+    std::uint8_t base_length_ = 0;
+    std::uint8_t extension_length_ = 0;
+    bool needs_tail_ = false;
+};
+
 // One naming of a freshly read directory, phase by phase.
 class NameAssignment {
   public:
@@ -128,6 +174,9 @@ class NameAssignment {
     void take_own_spellings() {
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
             const std::string_view host_name = entries_.host_name(i);
+            if (plain_dos_spelling(host_name) && claim(i, host_name)) {
+                continue;
+            }
             AliasBasis basis = alias_basis(host_name);
             if (!basis.needs_tail) {
                 std::string name = basis_name(basis);
@@ -142,7 +191,7 @@ class NameAssignment {
             }
             basis_of_[i] = static_cast<std::uint32_t>(bases_.size());
             (basis.needs_tail ? unnamed_ : other_case_).push_back(i);
-            bases_.push_back(std::move(basis));
+            bases_.emplace_back(basis);
         }
     }
     // Valid DOS names in another case, in host-name order: of two case twins the first keeps
@@ -150,7 +199,7 @@ class NameAssignment {
     void take_other_cases() {
         sort_by_host_name(other_case_, entries_);
         for (std::uint32_t i : other_case_) {
-            if (!claim(i, basis_name(bases_[basis_of_[i]]))) {
+            if (!claim(i, basis_name(bases_[basis_of_[i]].unpacked()))) {
                 unnamed_.push_back(i);
             }
         }
@@ -174,14 +223,14 @@ class NameAssignment {
         std::unordered_map<std::string, unsigned>& next_number) {
         std::vector<std::uint8_t> new_alias(entries_.size(), 0);
         sort_by_host_name(unnamed_, entries_);
-        const AliasBasis* counter_basis = nullptr;
+        AliasBasis counter_basis;
         unsigned* counter = nullptr;
         for (std::uint32_t i : unnamed_) {
-            const AliasBasis& basis = bases_[basis_of_[i]];
-            if (counter == nullptr || basis.extension != counter_basis->extension ||
-                basis.base.compare(0, 6, counter_basis->base, 0, 6) != 0) {
+            const AliasBasis basis = bases_[basis_of_[i]].unpacked();
+            if (counter == nullptr || basis.extension != counter_basis.extension ||
+                basis.base.compare(0, 6, counter_basis.base, 0, 6) != 0) {
                 counter = &next_number[alias_with_tail(basis, 1)];
-                counter_basis = &basis;
+                counter_basis = basis;
             }
             unsigned& number = *counter;
             for (number = std::max(number, 1U); number < 10000000U; ++number) {
@@ -220,7 +269,7 @@ class NameAssignment {
     ListingEntries& entries_;
     ClaimedNames claimed_;
     // The bases of the entries that did not take their own spelling.
-    std::vector<AliasBasis> bases_;
+    std::vector<PackedBasis> bases_;
     std::vector<std::uint32_t> basis_of_;
     std::vector<std::uint32_t> other_case_;
     std::vector<std::uint32_t> unnamed_;

@@ -128,6 +128,14 @@ TEST(DosDirectory, HostNamesThatAreNoDosNamesGetAliases) {
     } cases[] = {
         {"README.TXT", "README.TXT"},
         {"readme.txt", "README~1.TXT"},  // the case twin that sorts after
+        // Upper-case names: their own spelling when they are 8.3 names and no device's.
+        {"NOTES_2.TXT", "NOTES_2.TXT"},
+        {"X.Y_Z", "X.Y_Z"},
+        {"AUX", "AUX~1"},
+        {"COM1.TXT", "COM1~1.TXT"},
+        {"ABCDEFGHI.TXT", "ABCDEF~1.TXT"},
+        {"ABC.TEXT", "ABC~1.TEX"},
+        {"ABC.", "ABC~1"},
         {"Program Files", "PROGRA~1"},
         {"archive.tar.gz", "ARCHIV~1.GZ"},
         {"hot+cold", "HOT_CO~1"},
