@@ -18,6 +18,8 @@ namespace {
 constexpr std::uint8_t plain_attribute = 0x07;
 constexpr Cell blank_cell{0x20, plain_attribute};
 constexpr std::uint8_t notice_attribute = 0x70;  // black on light grey
+// A CUP costs at least three bytes and mostly five or more: more LFs are never cheaper.
+constexpr int most_line_feeds = 4;
 
 // A cell that shows as an empty cell in the terminal's default colours.
 bool looks_blank(const Cell& cell) {
@@ -65,6 +67,7 @@ void TerminalRenderer::start_over(CellGrid& grid, std::string& out) {
     } else {
         out += "\x1b[H\x1b[2J";  // CUP home, ED 2: erase the whole display
         cursor_known_ = true;
+        cursor_past_end_ = false;
         cursor_row_ = 1;
         cursor_column_ = 1;
     }
@@ -120,7 +123,9 @@ void TerminalRenderer::scroll_window(int count, std::string& out) {
     if (features_.scroll_up_many && (count > 1 || !at_foot)) {
         append_csi_count(out, count, 'S');  // SU: scroll the region up count rows
     } else {
-        move_to(foot, cursor_known_ ? cursor_column_ : 1, out);
+        if (!at_foot) {
+            move_to(foot, cursor_known_ && !cursor_past_end_ ? cursor_column_ : 1, out);
+        }
         out.append(static_cast<std::size_t>(count), '\n');  // LF at the region's foot scrolls it
     }
     // The region is put back at once: no session-wide scrolling region outlives the scroll.
@@ -182,10 +187,15 @@ void TerminalRenderer::draw_row(const CellGrid& grid, int row, std::string& out)
         set_attribute(cell.attribute, out);
         put_glyph(cell, out);
         shown(row, column) = cell;
-        if (++cursor_column_ > (terminal_columns_ > 0 ? terminal_columns_ : width_)) {
-            // Where the cursor stays after the terminal's last column differs between
-            // terminals; the next move says where it goes.
-            cursor_known_ = false;
+        if (++cursor_column_ > last_column()) {
+            // After the terminal's last column the cursor either waits there for the next
+            // glyph to wrap it, or has wrapped already: the next move says where it goes.
+            if (features_.last_column_keeps_row) {
+                cursor_column_ = last_column();
+                cursor_past_end_ = true;
+            } else {
+                cursor_known_ = false;
+            }
         }
     }
 }
@@ -206,6 +216,7 @@ void TerminalRenderer::put_last_cell(const CellGrid& grid, int row, int column, 
         put_glyph(before, out);
         shown(row, column - 1) = before;
         cursor_known_ = true;
+        cursor_past_end_ = false;
         cursor_row_ = row;
         cursor_column_ = column;
     } else {
@@ -289,9 +300,11 @@ std::string TerminalRenderer::move_along(int row, int from, int column) const {
     return move;
 }
 
-// The cheapest of CUP and the moves along the row (or one row down by LF) that gets there.
+// The cheapest of CUP and the moves along the row, or some rows down by LF, that get there.
+// From past the last column only moves that start with CR are taken: CR goes to the start of
+// the cursor's row whether or not its wrap is still pending.
 void TerminalRenderer::move_to(int row, int column, std::string& out) {
-    if (cursor_known_ && row == cursor_row_ && column == cursor_column_) {
+    if (cursor_known_ && !cursor_past_end_ && row == cursor_row_ && column == cursor_column_) {
         return;
     }
     std::string best;
@@ -306,21 +319,29 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
         int region_foot = region_ == Region::window  ? height_ - 1
                           : region_ == Region::whole ? last_row()
                                                      : 0;
-        if (row == cursor_row_) {
-            consider("", move_along(row, cursor_column_, column));
-            if (column > 1 && row <= visible_rows_) {
+        const int down = row - cursor_row_;
+        if (down == 0) {
+            if (!cursor_past_end_) {
+                consider("", move_along(row, cursor_column_, column));
+            }
+            if ((column > 1 || cursor_past_end_) && row <= visible_rows_) {
                 consider("\r", move_along(row, 1, column));
             }
-        } else if (row == cursor_row_ + 1 && cursor_row_ < region_foot && row <= visible_rows_) {
+        } else if (down > 0 && down <= most_line_feeds && row <= region_foot &&
+                   row <= visible_rows_) {
             // LF moves one row down (the terminal's own CR LF mapping is off in raw mode).
-            consider("\n", move_along(row, cursor_column_, column));
-            if (column > 1) {
-                consider("\r\n", move_along(row, 1, column));
+            const std::string feeds(static_cast<std::size_t>(down), '\n');
+            if (!cursor_past_end_) {
+                consider(feeds, move_along(row, cursor_column_, column));
+            }
+            if (column > 1 || cursor_past_end_) {
+                consider("\r" + feeds, move_along(row, 1, column));
             }
         }
     }
     out += best;
     cursor_known_ = true;
+    cursor_past_end_ = false;
     cursor_row_ = row;
     cursor_column_ = column;
 }
@@ -348,6 +369,7 @@ void TerminalRenderer::set_region(Region region, std::string& out) {
     region_ = region;
     // DECSTBM puts the cursor home.
     cursor_known_ = true;
+    cursor_past_end_ = false;
     cursor_row_ = 1;
     cursor_column_ = 1;
 }

@@ -36,6 +36,9 @@ struct TerminalFeatures {
     bool colours = true;         // the eight ANSI colours
     bool bright_colours = true;  // SGR 90-97 for the bright foregrounds; else bold
     bool insert_cells = true;    // ICH (CSI n @)
+    // A glyph in the last column leaves the cursor in its row, its wrap pending until the next
+    // glyph (xenl), or the terminal does not wrap at all; else it has wrapped at once.
+    bool last_column_keeps_row = true;
 };
 
 class TerminalRenderer {
@@ -109,6 +112,7 @@ class TerminalRenderer {
     bool notice_drawn_ = false;
     std::vector<Cell> shown_;
     bool cursor_known_ = false;
+    bool cursor_past_end_ = false;  // in the last column with its wrap maybe pending
     int cursor_row_ = 1;
     int cursor_column_ = 1;
     bool attribute_known_ = false;

@@ -41,6 +41,8 @@ TerminfoEntry read_terminfo_entry(int output_fd, const char* term) {
     entry.features.scroll_up_many = !string_capability("indn").empty();
     entry.features.insert_cells =
         !string_capability("ich").empty() || !string_capability("ich1").empty();
+    // tigetflag answers 1 for a flag the entry has, 0 for one it lacks.
+    entry.features.last_column_keeps_row = tigetflag("xenl") == 1 || tigetflag("am") != 1;
     int colours = tigetnum("colors");
     entry.features.colours = colours >= 8;
     entry.features.bright_colours = colours >= 16;

@@ -183,6 +183,10 @@ TEST(TerminalRenderer, TerminalShowsTheGridAfterEveryRender) {
          .rows = 25,
          .columns = 80,
          .features = {.insert_cells = false}},
+        {.name = "wraps at the last column at once",
+         .rows = 25,
+         .columns = 80,
+         .features = {.last_column_keeps_row = false}},
     };
     for (const Setup& setup : setups) {
         SCOPED_TRACE(setup.name);
@@ -322,22 +326,22 @@ TEST(TerminalRenderer, WindowScrollOverABlankLastRowScrollsTheWholeScreen) {
          .terminal_rows = 25,
          .features = {},
          .scrolls = 1,
-         .sent = "\x1b[S\r" + text + "\x1b[24;80H"},
+         .sent = "\x1b[S\r" + text + "\r\x1b[79C"},
         {.name = "two scrolls",
          .terminal_rows = 25,
          .features = {},
          .scrolls = 2,
-         .sent = "\x1b[2S\x1b[23H" + text + "\x1b[24;80H"},
+         .sent = "\x1b[2S\x1b[23H" + text + "\r\n\x1b[79C"},
         {.name = "no scroll by count",
          .terminal_rows = 25,
          .features = {.scroll_up_many = false},
          .scrolls = 2,
-         .sent = "\n\n\n\x1b[23H" + text + "\x1b[24;80H"},
+         .sent = "\n\n\n\x1b[23H" + text + "\r\n\x1b[79C"},
         {.name = "no scrolling region",
          .terminal_rows = 25,
          .features = {.scroll_region = false},
          .scrolls = 1,
-         .sent = "\x1b[S\r" + text + "\x1b[24;80H"},
+         .sent = "\x1b[S\r" + text + "\r\x1b[79C"},
         {.name = "larger terminal", .terminal_rows = 40, .features = {}, .scrolls = 3, .sent = ""},
     };
     for (const Case& c : cases) {
@@ -399,6 +403,51 @@ TEST(TerminalRenderer, BottomRightCellIsWrittenWithLineWrapOn) {
         terminal.feed("\x1b[1;79Hxyz");
         EXPECT_EQ(terminal.glyph(2, 1), U'z');
         EXPECT_EQ(terminal.pen(2, 1), VirtualTerminal::Pen{});
+    }
+}
+
+// After a glyph in the terminal's last column the cursor's place depends on the terminal:
+// where it keeps its row, the next move starts with CR (good whether the wrap is still
+// pending or not); where it wraps at once, the move is absolute.
+TEST(TerminalRenderer, AMoveAfterTheLastColumnStartsFromTheRowsStart) {
+    const std::string first(80, 'x');
+    const std::string second(80, 'y');
+    struct Case {
+        const char* name;
+        TerminalFeatures features;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {.name = "keeps its row", .features = {}, .sent = first + "\r\n\n" + second + "\r\n "},
+        {.name = "wraps at once",
+         .features = {.last_column_keeps_row = false},
+         .sent = first + "\x1b[12H" + second + "\x1b[13;2H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellGrid grid(80, 25);
+        grid.set_cursor({10, 1});
+        TerminalRenderer renderer(c.features);
+        renderer.set_terminal_size(25, 80);
+        VirtualTerminal terminal(25, 80);
+        render(renderer, grid, terminal);
+
+        // Two rows of a listing of 80-character lines: each line fills its row, and its line
+        // end leaves a blank row after it.
+        write_text(grid, 10, 1, first);
+        write_text(grid, 12, 1, second);
+        grid.set_cursor({13, 2});
+        EXPECT_EQ(render(renderer, grid, terminal), c.sent);
+        expect_shows(terminal, grid, c.features);
+
+        // A change in the last column itself is written there again, not one row further on.
+        grid.at(12, 80) = Cell{'!', 0x07};
+        grid.set_cursor({12, 80});
+        render(renderer, grid, terminal);
+        grid.at(12, 80) = Cell{'?', 0x07};
+        render(renderer, grid, terminal);
+        expect_shows(terminal, grid, c.features);
+        EXPECT_EQ(terminal.glyph(13, 1), U' ');
     }
 }
 
