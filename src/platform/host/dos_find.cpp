@@ -137,7 +137,7 @@ std::vector<FoundEntry> describe_listed(const StoredAttributeReader& reader,
             const std::uint32_t index = candidates[i];
             HostEntryFacts facts;
             if (facts_fresh && entries.facts_of(index, facts)) {
-                found = find_entry_from_facts(facts, entries.host_name(index),
+                found = find_entry_from_facts(facts, entries.dot_name(index),
                                               std::string(entries.dos_name(index)), detail);
                 return true;
             }

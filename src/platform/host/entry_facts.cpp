@@ -1,6 +1,8 @@
 // The find entries of host entries, and the host's facts they are built from.
 #include "platform/host/entry_facts.hpp"
 
+#include <utility>
+
 #include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
@@ -43,10 +45,16 @@ void pack_dos_time(std::time_t host_time, std::uint16_t& time, std::uint16_t& da
 
 FindEntry find_entry_from_facts(const HostEntryFacts& host, std::string_view host_name,
                                 std::string dos_name, EntryDetail detail) {
+    return find_entry_from_facts(host, !host_name.empty() && host_name.front() == '.',
+                                 std::move(dos_name), detail);
+}
+
+FindEntry find_entry_from_facts(const HostEntryFacts& host, bool dot_name, std::string dos_name,
+                                EntryDetail detail) {
     HostAttributeFacts facts;
     facts.is_directory = host.is_directory;
     facts.owner_writable = host.owner_writable;
-    facts.dot_name = !host_name.empty() && host_name.front() == '.';
+    facts.dot_name = dot_name;
     facts.stored = host.stored;
     FindEntry entry;
     entry.name = std::move(dos_name);

@@ -21,6 +21,9 @@ void pack_dos_time(std::time_t host_time, std::uint16_t& time, std::uint16_t& da
 // size or time.
 FindEntry find_entry_from_facts(const HostEntryFacts& facts, std::string_view host_name,
                                 std::string dos_name, EntryDetail detail);
+// The same, told only whether the host name begins with a dot.
+FindEntry find_entry_from_facts(const HostEntryFacts& facts, bool dot_name, std::string dos_name,
+                                EntryDetail detail);
 
 HostEntryFacts facts_from_stat(const struct stat& info);
 // The facts of an open object (its descriptor may be O_PATH); false when the host cannot

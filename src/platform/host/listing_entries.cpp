@@ -27,6 +27,13 @@ std::uint32_t ListingEntries::place_host_name(std::string_view host_name) {
     return place;
 }
 
+std::uint8_t ListingEntries::name_flags(std::string_view host_name, bool is_directory,
+                                        bool is_link) {
+    return static_cast<std::uint8_t>(
+        (is_directory ? directory_bit : 0) | (is_link ? link_bit : 0) |
+        (!host_name.empty() && host_name.front() == '.' ? dot_bit : 0));
+}
+
 const char* ListingEntries::host_name_text(std::uint32_t i) const {
     const std::uint32_t place = records_[i].host;
     return blocks_[place >> 16].get() + (place & 0xFFFFU);
@@ -36,8 +43,7 @@ std::uint32_t ListingEntries::add(std::string_view host_name, bool is_directory,
     Record record;
     record.host = place_host_name(host_name);
     record.host_length = static_cast<std::uint16_t>(std::min(host_name.size(), block_size - 1));
-    record.flags =
-        static_cast<std::uint8_t>((is_directory ? directory_bit : 0) | (is_link ? link_bit : 0));
+    record.flags = name_flags(host_name, is_directory, is_link);
     records_.push_back(record);
     return static_cast<std::uint32_t>(records_.size() - 1);
 }
@@ -54,14 +60,13 @@ void ListingEntries::replace(std::uint32_t i, const DirectoryEntry& entry) {
     record.host = place_host_name(entry.host_name);
     record.host_length =
         static_cast<std::uint16_t>(std::min(entry.host_name.size(), block_size - 1));
-    record.flags = static_cast<std::uint8_t>((entry.is_directory ? directory_bit : 0) |
-                                             (entry.is_link ? link_bit : 0));
+    record.flags = name_flags(entry.host_name, entry.is_directory, entry.is_link);
     set_dos_name(i, entry.dos_name);
 }
 
 void ListingEntries::clear(std::uint32_t i) {
     records_[i].dos_length = 0;
-    records_[i].flags &= directory_bit | link_bit;
+    records_[i].flags &= name_bits;
 }
 
 void ListingEntries::set_dos_name(std::uint32_t i, std::string_view name) {
@@ -73,7 +78,7 @@ void ListingEntries::set_dos_name(std::uint32_t i, std::string_view name) {
 void ListingEntries::set_facts(std::uint32_t i, const HostEntryFacts& facts, EntryDetail detail) {
     Record& record = records_[i];
     record.flags = static_cast<std::uint8_t>(
-        (record.flags & (directory_bit | link_bit)) | facts_bit | (facts.stored ? stored_bit : 0) |
+        (record.flags & name_bits) | facts_bit | (facts.stored ? stored_bit : 0) |
         (facts.owner_writable ? writable_bit : 0) | (facts.is_directory ? facts_directory_bit : 0) |
         (detail == EntryDetail::full ? full_facts_bit : 0));
     record.stored = facts.stored.value_or(0);

@@ -43,6 +43,8 @@ class ListingEntries {
     void set_dos_name(std::uint32_t i, std::string_view name);
     bool is_directory(std::uint32_t i) const { return (records_[i].flags & directory_bit) != 0; }
     bool is_link(std::uint32_t i) const { return (records_[i].flags & link_bit) != 0; }
+    // The host name begins with a dot (known without reading the name).
+    bool dot_name(std::uint32_t i) const { return (records_[i].flags & dot_bit) != 0; }
 
     // What the host said when the directory was read, as far as detail asked.
     void set_facts(std::uint32_t i, const HostEntryFacts& facts, EntryDetail detail);
@@ -59,6 +61,8 @@ class ListingEntries {
     static constexpr std::uint8_t writable_bit = 0x10;
     static constexpr std::uint8_t facts_directory_bit = 0x20;
     static constexpr std::uint8_t full_facts_bit = 0x40;
+    static constexpr std::uint8_t dot_bit = 0x80;
+    static constexpr std::uint8_t name_bits = directory_bit | link_bit | dot_bit;
     static constexpr std::size_t block_size = std::size_t{1} << 16;
 
     struct Record {
@@ -75,6 +79,7 @@ class ListingEntries {
         std::int64_t modified = 0;
     };
 
+    static std::uint8_t name_flags(std::string_view host_name, bool is_directory, bool is_link);
     std::uint32_t place_host_name(std::string_view host_name);
 
     std::vector<Record> records_;

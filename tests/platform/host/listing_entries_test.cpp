@@ -45,6 +45,9 @@ TEST(ListingEntries, NamesKindsAndFactsComeBackAsSet) {
     entries.add("quarterly report 1.markdown", false, false);
     entries.add("SUBDIR", true, false);
     entries.add("link", false, true);
+    entries.add(".profile", false, false);
+    EXPECT_FALSE(entries.dot_name(0));
+    EXPECT_TRUE(entries.dot_name(3));
     entries.set_dos_name(0, "QUARTE~1.MAR");
     entries.set_dos_name(1, "SUBDIR");
 
@@ -90,6 +93,8 @@ TEST(ListingEntries, NamesKindsAndFactsComeBackAsSet) {
     EXPECT_FALSE(replaced.facts.has_value());
     // Cleared: no DOS name and no facts left.
     entries.clear(1);
+    entries.clear(3);
+    EXPECT_TRUE(entries.dot_name(3));  // still the host name's
     EXPECT_TRUE(entries.dos_name(1).empty());
     EXPECT_FALSE(entries.facts_of(1, read));
     EXPECT_EQ(entries.entry(2).host_name, "link");
