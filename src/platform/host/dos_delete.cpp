@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,28 @@ struct EntryNow {
     StoredRead stored;
 };
 
+// A listed link looked at now, followed beneath the drive's root: what it leads to, or why it
+// is passed over (it leads outside, dangles or loops, as for a search) or refused (running out
+// of descriptors is no missing file).
+std::optional<DosResult<Outcome>> look_at_link(const ResolvedPath& where, const Candidate& entry,
+                                               EntryNow& now) {
+    HostOpen target =
+        where.drive->root.open(join_relative(where.directory.relative, entry.host_name), O_PATH);
+    if (!target.ok()) {
+        if (out_of_descriptors(target.error_number)) {
+            return DosResult<Outcome>(
+                dos_error_from_host({target.error_number, DosFunction::remove, true}));
+        }
+        return DosResult<Outcome>(Outcome::passed_over);
+    }
+    now.found = stat_descriptor(target.fd.get());
+    now.stored = read_stored_attribute(descriptor_path(target.fd.get()));
+    if (!now.found.ok()) {
+        return DosResult<Outcome>(Outcome::passed_over);
+    }
+    return std::nullopt;
+}
+
 // One candidate deleted, passed over, or refused with its DOS code.
 DosResult<Outcome> delete_candidate(const FileSystemState& state, const ResolvedPath& where,
                                     const std::string& directory_path, const Candidate& entry) {
@@ -96,20 +119,8 @@ DosResult<Outcome> delete_candidate(const FileSystemState& state, const Resolved
     const char* name = entry.host_name.c_str();
     EntryNow now;
     if (entry.is_link) {
-        HostOpen target = where.drive->root.open(
-            join_relative(where.directory.relative, entry.host_name), O_PATH);
-        if (!target.ok()) {
-            // A link that leads outside the drive, dangles or loops is not there for a search;
-            // running out of descriptors is no missing file.
-            if (out_of_descriptors(target.error_number)) {
-                return dos_error_from_host({target.error_number, DosFunction::remove, true});
-            }
-            return Outcome::passed_over;
-        }
-        now.found = stat_descriptor(target.fd.get());
-        now.stored = read_stored_attribute(descriptor_path(target.fd.get()));
-        if (!now.found.ok()) {
-            return Outcome::passed_over;
+        if (std::optional<DosResult<Outcome>> settled = look_at_link(where, entry, now)) {
+            return *settled;
         }
     } else {
         now.stored = state.cache.stored_attributes().read_at(directory_fd, directory_path, name);
