@@ -174,6 +174,33 @@ DosResult<FindEntry> find_one_name(FileSystemState& file_system, const ResolvedP
     return state.matches.front().entry();
 }
 
+// The numbers of the listed entries a search takes: a snapshot, so entries that vanish later
+// are simply not there when they are used. Directories are known from the listing, so a search
+// for files alone skips them without asking the host; where a link leads is found when it is
+// described.
+std::vector<std::uint32_t> listed_candidates(const DirectoryListing& listing,
+                                             const std::string& template_form, bool matches_all,
+                                             bool with_directories) {
+    const ListingEntries& entries = listing.entries();
+    std::vector<std::uint32_t> candidates;
+    candidates.reserve(entries.size());
+    if (matches_all) {
+        listing.for_each_number([&](std::uint32_t index) {
+            if (with_directories || !entries.is_directory(index)) {
+                candidates.push_back(index);
+            }
+        });
+    } else {
+        listing.for_each([&](std::string_view form, std::uint32_t index) {
+            if (template_matches(template_form, form) &&
+                (with_directories || !entries.is_directory(index))) {
+                candidates.push_back(index);
+            }
+        });
+    }
+    return candidates;
+}
+
 // Find first, describing each match as far as detail says.
 DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::string& pattern,
                                    std::uint8_t attribute_mask, EntryDetail detail,
@@ -214,27 +241,8 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
     if (!where.directories.empty() && (attribute_mask & DosAttribute::directory) != 0) {
         add_dot_entries(file_system, where, template_form, detail, state.matches);
     }
-    // A snapshot: entries that vanish later are simply not there when they are used.
-    // Directories are known from the listing, so a search for files alone skips them
-    // without asking the host; where a link leads is found when it is described.
-    const ListingEntries& entries = (*listing)->entries();
-    std::vector<std::uint32_t> candidates;
-    candidates.reserve(entries.size());
-    const bool with_directories = (attribute_mask & DosAttribute::directory) != 0;
-    if (matches_all) {
-        (*listing)->for_each_number([&](std::uint32_t index) {
-            if (with_directories || !entries.is_directory(index)) {
-                candidates.push_back(index);
-            }
-        });
-    } else {
-        (*listing)->for_each([&](std::string_view form, std::uint32_t index) {
-            if (template_matches(template_form, form) &&
-                (with_directories || !entries.is_directory(index))) {
-                candidates.push_back(index);
-            }
-        });
-    }
+    std::vector<std::uint32_t> candidates = listed_candidates(
+        **listing, template_form, matches_all, (attribute_mask & DosAttribute::directory) != 0);
     std::vector<FoundEntry> described =
         describe_listed(file_system.cache.stored_attributes(), where, **listing, candidates,
                         attribute_mask, detail);
