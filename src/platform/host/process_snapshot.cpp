@@ -160,7 +160,13 @@ struct EveryProcess {
 };
 
 ProcessSnapshot snapshot;
-EveryProcess everyone;
+
+// Built at its first use: its entries start with a state, so a table made at start-up would
+// write every page of it in every run, though only the scan on an older kernel reads it.
+EveryProcess& every_process() {
+    static EveryProcess table;
+    return table;
+}
 
 const ProcessStat* found_entry(pid_t pid) {
     for (std::size_t i = 0; i < snapshot.count; ++i) {
@@ -217,8 +223,9 @@ void walk_children_lists(pid_t root) {
 
 // Every process read, then those whose parent is root or one found, until no more are found.
 void walk_parent_scan(pid_t root) {
+    EveryProcess& everyone = every_process();
     everyone.count = 0;
-    for_each_numbered_entry("/proc", [](pid_t pid) {
+    for_each_numbered_entry("/proc", [&everyone](pid_t pid) {
         if (everyone.count < EveryProcess::room &&
             read_process_stat(pid, everyone.all[everyone.count])) {
             everyone.taken[everyone.count++] = false;
