@@ -1,6 +1,7 @@
 #include "platform/host/terminal/headless_video.hpp"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,15 @@ constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 constexpr int record_wait_ms = 1000;
 // A pipe takes a write of this size whole once it has room.
 constexpr std::size_t record_piece = 4096;
+
+// The clock the flush interval is kept by. It is asked at every change of the screen, so it is
+// the coarse one: a read costs less than a finer clock, and its few milliseconds of grain are
+// nothing beside the interval.
+std::chrono::nanoseconds coarse_now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // Async-signal-safe: poll(2) and write(2) only.
 bool write_bounded(int fd, const char* bytes, std::size_t length) {
@@ -95,8 +105,7 @@ void HeadlessVideo::changed() {
     if (transcript_.empty()) {
         return;
     }
-    auto now = std::chrono::steady_clock::now();
-    if (now - last_flush_ >= std::chrono::milliseconds(flush_interval_ms)) {
+    if (coarse_now() - last_flush_ >= std::chrono::milliseconds(flush_interval_ms)) {
         flush();
     }
 }
@@ -126,7 +135,7 @@ void HeadlessVideo::flush() {
     }
     transcript_.clear();
     written_ = 0;
-    last_flush_ = std::chrono::steady_clock::now();
+    last_flush_ = coarse_now();
 }
 
 void HeadlessVideo::finish() {

@@ -66,7 +66,7 @@ class HeadlessVideo : public Video, private RowObserver {
     std::string transcript_;
     std::size_t written_ = 0;  // bytes of transcript_ already out while it is being written
     std::vector<char> screen_room_;
-    std::chrono::steady_clock::time_point last_flush_{};
+    std::chrono::nanoseconds last_flush_{};  // on the coarse monotonic clock
     volatile sig_atomic_t busy_ = 0;
     volatile sig_atomic_t waiting_signal_ = 0;
     volatile sig_atomic_t finished_ = 0;
