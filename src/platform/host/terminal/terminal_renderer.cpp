@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "platform/code_page_437.hpp"
+#include "platform/host/terminal/row_moves.hpp"
 #include "platform/host/terminal/terminal_sequences.hpp"
 
 namespace ondrel::platform::terminal {
@@ -24,11 +26,6 @@ constexpr int most_line_feeds = 4;
 // A cell that shows as an empty cell in the terminal's default colours.
 bool looks_blank(const Cell& cell) {
     return (cell.code == 0x20 || cell.code == 0x00) && cell.attribute == plain_attribute;
-}
-
-// Glyphs of one byte: what a cursor move may print again instead of moving.
-bool single_byte_glyph(std::uint8_t code) {
-    return code == 0x00 || (code >= 0x20 && code < 0x7F);
 }
 
 }  // namespace
@@ -271,35 +268,6 @@ void TerminalRenderer::place_cursor(const CellGrid& grid, std::string& out) {
     }
 }
 
-// Moves along one row from column `from`: print the shown cells again, step back with BS, go
-// to the start with CR, or CUF / CUB.
-std::string TerminalRenderer::move_along(int row, int from, int column) const {
-    std::string move;
-    if (column > from) {
-        bool reprint = attribute_known_ && row <= visible_rows_ && column - from <= 4;
-        for (int c = from; c < column && reprint; ++c) {
-            reprint =
-                single_byte_glyph(shown(row, c).code) && shown(row, c).attribute == attribute_;
-        }
-        if (reprint) {
-            for (int c = from; c < column; ++c) {
-                move += cp437_glyph_utf8(shown(row, c).code);
-            }
-        } else {
-            append_csi_count(move, column - from, 'C');  // CUF
-        }
-    } else if (column < from) {
-        if (column == 1) {
-            move.push_back('\r');  // CR
-        } else if (from - column <= 3) {
-            move.assign(static_cast<std::size_t>(from - column), '\b');  // BS
-        } else {
-            append_csi_count(move, from - column, 'D');  // CUB
-        }
-    }
-    return move;
-}
-
 // The cheapest of CUP and the moves along the row, or some rows down by LF, that get there.
 // From past the last column only moves that start with CR are taken: CR goes to the start of
 // the cursor's row whether or not its wrap is still pending.
@@ -316,26 +284,31 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
                 best += rest;
             }
         };
+        // What the cursor's row shows, where a move may print it again.
+        std::span<const Cell> row_cells;
+        if (attribute_known_ && row <= visible_rows_) {
+            row_cells = {&shown(row, 1), static_cast<std::size_t>(width_)};
+        }
         int region_foot = region_ == Region::window  ? height_ - 1
                           : region_ == Region::whole ? last_row()
                                                      : 0;
         const int down = row - cursor_row_;
         if (down == 0) {
             if (!cursor_past_end_) {
-                consider("", move_along(row, cursor_column_, column));
+                consider("", move_along(row_cells, attribute_, cursor_column_, column));
             }
             if ((column > 1 || cursor_past_end_) && row <= visible_rows_) {
-                consider("\r", move_along(row, 1, column));
+                consider("\r", move_along(row_cells, attribute_, 1, column));
             }
         } else if (down > 0 && down <= most_line_feeds && row <= region_foot &&
                    row <= visible_rows_) {
             // LF moves one row down (the terminal's own CR LF mapping is off in raw mode).
             const std::string feeds(static_cast<std::size_t>(down), '\n');
             if (!cursor_past_end_) {
-                consider(feeds, move_along(row, cursor_column_, column));
+                consider(feeds, move_along(row_cells, attribute_, cursor_column_, column));
             }
             if (column > 1 || cursor_past_end_) {
-                consider("\r" + feeds, move_along(row, 1, column));
+                consider("\r" + feeds, move_along(row_cells, attribute_, 1, column));
             }
         }
     }

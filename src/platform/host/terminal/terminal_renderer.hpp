@@ -79,7 +79,6 @@ class TerminalRenderer {
     bool blank_below_window() const;
     void draw_row(const CellGrid& grid, int row, std::string& out);
     void place_cursor(const CellGrid& grid, std::string& out);
-    std::string move_along(int row, int from, int column) const;
     void move_to(int row, int column, std::string& out);
     void set_attribute(std::uint8_t attribute, std::string& out);
     void set_region(Region region, std::string& out);

@@ -1,7 +1,7 @@
 // The terminal renderer against an emulated terminal: whatever happens to the grid, the
 // terminal shows the grid after each render (glyphs, colours, cursor), for terminals of the
-// screen's size, smaller and larger, and with fewer abilities; and the bytes it costs: one
-// changed cell, an echoed key, a window scroll through the terminal's own scrolling.
+// screen's size, smaller and larger, and with fewer abilities; the bytes a small change costs;
+// a resize and the hand-back of the terminal at the end.
 #include "platform/host/terminal/terminal_renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -10,99 +10,16 @@
 #include <string>
 
 #include "platform/code_page_437.hpp"
+#include "support/renderer_checks.hpp"
 #include "support/virtual_terminal.hpp"
 
 namespace ondrel::platform::terminal {
 namespace {
 
+using testing::expect_shows;
+using testing::render;
 using testing::VirtualTerminal;
-
-// The pen the renderer must give an attribute: 07h in the default colours, the rest in the PC
-// colours (ANSI numbering, bright foregrounds 8-15 or bold).
-VirtualTerminal::Pen expected_pen(std::uint8_t attribute, const TerminalFeatures& features) {
-    VirtualTerminal::Pen pen;
-    if (attribute == 0x07) {
-        return pen;
-    }
-    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    int foreground = attribute & 0x0F;
-    int background = (attribute >> 4) & 0x07;
-    pen.blink = (attribute & 0x80) != 0;
-    if (!features.colours) {
-        pen.bold = (foreground & 0x08) != 0;
-        pen.reverse = background != 0;
-        return pen;
-    }
-    if ((foreground & 0x08) != 0 && !features.bright_colours) {
-        pen.bold = true;
-        pen.foreground = ansi[foreground & 7];
-    } else {
-        pen.foreground = ansi[foreground & 7] + ((foreground & 0x08) != 0 ? 8 : 0);
-    }
-    pen.background = ansi[background];
-    return pen;
-}
-
-// The terminal shows the part of the grid the renderer's view holds, and nothing beside or
-// below it; a terminal smaller than the grid has the notice in its last row and the cursor in
-// the view.
-void expect_shows(const VirtualTerminal& terminal, const CellGrid& grid,
-                  const TerminalFeatures& features, const Viewport& view) {
-    for (int row = 1; row <= terminal.rows(); ++row) {
-        if (view.notice && row == terminal.rows()) {
-            ASSERT_NE(terminal.row_text(row).find(std::to_string(grid.width()) + "x" +
-                                                  std::to_string(grid.height())),
-                      std::string::npos)
-                << terminal.row_text(row);
-            continue;
-        }
-        for (int column = 1; column <= terminal.columns(); ++column) {
-            bool inside = row <= view.rows && column <= view.columns;
-            Cell cell =
-                inside ? grid.at(view.top + row - 1, view.left + column - 1) : Cell{0x20, 0x07};
-            char32_t want = cp437_to_unicode(cell.code);
-            ASSERT_EQ(static_cast<std::uint32_t>(terminal.glyph(row, column)),
-                      static_cast<std::uint32_t>(want))
-                << "row " << row << " column " << column;
-            ASSERT_EQ(terminal.pen(row, column), expected_pen(cell.attribute, features))
-                << "row " << row << " column " << column << " attribute " << int(cell.attribute);
-        }
-    }
-    Position cursor = grid.cursor();
-    Position on_terminal{cursor.row - view.top + 1, cursor.column - view.left + 1};
-    ASSERT_TRUE(on_terminal.row >= 1 && on_terminal.row <= view.rows && on_terminal.column >= 1 &&
-                on_terminal.column <= view.columns)
-        << "the cursor is out of view";
-    ASSERT_EQ(terminal.cursor_visible(), grid.cursor_visible());
-    if (grid.cursor_visible()) {
-        ASSERT_EQ(terminal.cursor(), on_terminal);
-    }
-    ASSERT_EQ(terminal.unrecognised(), 0);
-}
-
-void expect_shows(const VirtualTerminal& terminal, const CellGrid& grid,
-                  const TerminalFeatures& features) {
-    expect_shows(terminal, grid, features,
-                 Viewport{.rows = std::min(terminal.rows(), grid.height()),
-                          .columns = std::min(terminal.columns(), grid.width())});
-}
-
-void write_text(CellGrid& grid, int row, int column, std::string_view text,
-                std::uint8_t attribute = 0x07) {
-    for (char c : text) {
-        if (column > grid.width()) {
-            break;
-        }
-        grid.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attribute};
-    }
-}
-
-std::string render(TerminalRenderer& renderer, CellGrid& grid, VirtualTerminal& terminal) {
-    std::string out;
-    renderer.render(grid, out);
-    terminal.feed(out);
-    return out;
-}
+using testing::write_text;
 
 // Random work on the grid: cells of every code and attribute, window scrolls (one or several
 // between renders), whole-screen scrolls, clears, cursor moves; rendered after every step.
@@ -268,187 +185,6 @@ TEST(TerminalRenderer, SmallChangesCostFewBytes) {
     out = render(renderer, grid, terminal);
     EXPECT_LE(out.size(), 30U) << out;
     expect_shows(terminal, grid, {});
-}
-
-TEST(TerminalRenderer, WindowScrollUsesTheScrollingRegion) {
-    CellGrid grid(80, 25);
-    for (int row = 1; row <= 24; ++row) {
-        write_text(grid, row, 1, std::string(70, static_cast<char>('A' + row)));
-    }
-    write_text(grid, 25, 1, "status row stays put");
-    TerminalRenderer renderer;
-    renderer.set_terminal_size(25, 80);
-    VirtualTerminal terminal(25, 80);
-    render(renderer, grid, terminal);
-
-    struct Case {
-        const char* name;
-        int scrolls;
-        std::size_t most_bytes;
-    };
-    const Case cases[] = {
-        {.name = "one scroll", .scrolls = 1, .most_bytes = 110},
-        {.name = "one scroll again", .scrolls = 1, .most_bytes = 110},
-        {.name = "several scrolls in one go", .scrolls = 5, .most_bytes = std::size_t{5} * 95},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (int i = 0; i < c.scrolls; ++i) {
-            grid.scroll_up(1, 24, 0x07);
-            write_text(grid, 24, 1, std::string(70, static_cast<char>('a' + i)) + c.name);
-        }
-        std::string out = render(renderer, grid, terminal);
-        EXPECT_LE(out.size(), c.most_bytes) << "a repaint costs about 2,000 bytes";
-        // The region is set for the scroll and the whole screen put back right after it.
-        const std::size_t set = out.find("\x1b[1;24r");
-        ASSERT_NE(set, std::string::npos) << out;
-        EXPECT_EQ(out.find("\x1b[1;24r", set + 1), std::string::npos) << out;
-        EXPECT_NE(out.find("\x1b[r", set), std::string::npos) << out;
-        expect_shows(terminal, grid, {});
-    }
-    EXPECT_EQ(terminal.row_text(25), "status row stays put");
-}
-
-// Nothing shows below the window, as while a listing runs: the whole screen's own scroll moves
-// the window, with no scrolling region set at all, and the rows that leave go into the
-// terminal's scrollback.
-TEST(TerminalRenderer, WindowScrollOverABlankLastRowScrollsTheWholeScreen) {
-    struct Case {
-        const char* name;
-        int terminal_rows;
-        TerminalFeatures features;
-        int scrolls;
-        std::string sent;  // empty: not checked byte for byte
-    };
-    const std::string text(80, 'n');
-    const Case cases[] = {
-        {.name = "one scroll",
-         .terminal_rows = 25,
-         .features = {},
-         .scrolls = 1,
-         .sent = "\x1b[S\r" + text + "\r\x1b[79C"},
-        {.name = "two scrolls",
-         .terminal_rows = 25,
-         .features = {},
-         .scrolls = 2,
-         .sent = "\x1b[2S\x1b[23H" + text + "\r\n\x1b[79C"},
-        {.name = "no scroll by count",
-         .terminal_rows = 25,
-         .features = {.scroll_up_many = false},
-         .scrolls = 2,
-         .sent = "\n\n\n\x1b[23H" + text + "\r\n\x1b[79C"},
-        {.name = "no scrolling region",
-         .terminal_rows = 25,
-         .features = {.scroll_region = false},
-         .scrolls = 1,
-         .sent = "\x1b[S\r" + text + "\r\x1b[79C"},
-        {.name = "larger terminal", .terminal_rows = 40, .features = {}, .scrolls = 3, .sent = ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CellGrid grid(80, 25);
-        for (int row = 1; row <= 24; ++row) {
-            write_text(grid, row, 1, "row " + std::to_string(row));
-        }
-        grid.set_cursor({24, 80});
-        TerminalRenderer renderer(c.features);
-        renderer.set_terminal_size(c.terminal_rows, 80);
-        VirtualTerminal terminal(c.terminal_rows, 80);
-        render(renderer, grid, terminal);
-        const int scrolled_before = terminal.scrolled_off();
-
-        for (int i = 0; i < c.scrolls; ++i) {
-            grid.scroll_up(1, 24, 0x07);
-        }
-        write_text(grid, 24 - c.scrolls + 1, 1, text);
-        std::string out = render(renderer, grid, terminal);
-        if (!c.sent.empty()) {
-            EXPECT_EQ(out, c.sent);
-        }
-        EXPECT_EQ(out.find('r'), std::string::npos) << "DECSTBM's final byte: " << out;
-        expect_shows(terminal, grid, c.features);
-        EXPECT_EQ(terminal.scrolled_off() - scrolled_before, c.scrolls);
-    }
-}
-
-TEST(TerminalRenderer, BottomRightCellIsWrittenWithLineWrapOn) {
-    struct Case {
-        const char* name;
-        TerminalFeatures features;
-    };
-    const Case cases[] = {
-        {.name = "insert character", .features = {}},
-        {.name = "no insert character", .features = {.insert_cells = false}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CellGrid grid(80, 25);
-        for (int row = 1; row <= 25; ++row) {
-            write_text(grid, row, 1, std::string(80, static_cast<char>('A' + row - 1)));
-        }
-        grid.at(25, 79) = Cell{'y', 0x1E};
-        grid.at(25, 80) = Cell{'z', 0x4F};
-        TerminalRenderer renderer(c.features);
-        renderer.set_terminal_size(25, 80);
-        VirtualTerminal terminal(25, 80);
-        std::string out = render(renderer, grid, terminal);
-        expect_shows(terminal, grid, c.features);
-        EXPECT_EQ(out.find("\x1b[?7l") == std::string::npos, c.features.insert_cells) << out;
-        // Changed again alone, it is still written in place.
-        grid.at(25, 80) = Cell{'!', 0x07};
-        render(renderer, grid, terminal);
-        expect_shows(terminal, grid, c.features);
-        // The terminal wraps as before: a text written across the end of row 1 goes on in
-        // row 2, in the terminal's own colours.
-        terminal.feed("\x1b[1;79Hxyz");
-        EXPECT_EQ(terminal.glyph(2, 1), U'z');
-        EXPECT_EQ(terminal.pen(2, 1), VirtualTerminal::Pen{});
-    }
-}
-
-// After a glyph in the terminal's last column the cursor's place depends on the terminal:
-// where it keeps its row, the next move starts with CR (good whether the wrap is still
-// pending or not); where it wraps at once, the move is absolute.
-TEST(TerminalRenderer, AMoveAfterTheLastColumnStartsFromTheRowsStart) {
-    const std::string first(80, 'x');
-    const std::string second(80, 'y');
-    struct Case {
-        const char* name;
-        TerminalFeatures features;
-        std::string sent;
-    };
-    const Case cases[] = {
-        {.name = "keeps its row", .features = {}, .sent = first + "\r\n\n" + second + "\r\n "},
-        {.name = "wraps at once",
-         .features = {.last_column_keeps_row = false},
-         .sent = first + "\x1b[12H" + second + "\x1b[13;2H"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CellGrid grid(80, 25);
-        grid.set_cursor({10, 1});
-        TerminalRenderer renderer(c.features);
-        renderer.set_terminal_size(25, 80);
-        VirtualTerminal terminal(25, 80);
-        render(renderer, grid, terminal);
-
-        // Two rows of a listing of 80-character lines: each line fills its row, and its line
-        // end leaves a blank row after it.
-        write_text(grid, 10, 1, first);
-        write_text(grid, 12, 1, second);
-        grid.set_cursor({13, 2});
-        EXPECT_EQ(render(renderer, grid, terminal), c.sent);
-        expect_shows(terminal, grid, c.features);
-
-        // A change in the last column itself is written there again, not one row further on.
-        grid.at(12, 80) = Cell{'!', 0x07};
-        grid.set_cursor({12, 80});
-        render(renderer, grid, terminal);
-        grid.at(12, 80) = Cell{'?', 0x07};
-        render(renderer, grid, terminal);
-        expect_shows(terminal, grid, c.features);
-        EXPECT_EQ(terminal.glyph(13, 1), U' ');
-    }
 }
 
 TEST(TerminalRenderer, ResizeRepaintsTheVisiblePart) {
