@@ -1,81 +1,23 @@
-// The key decoder over byte strings: every key sequence it knows, the single bytes, UTF-8 text,
-// broken sequences and invalid UTF-8, and the same keys when the bytes arrive split.
+// The key decoder over byte strings: every key sequence it knows, whole and when the bytes
+// arrive split; prefixes that wait for more bytes, a terminal's own table of sequences, and
+// every byte string consumed.
 #include "platform/host/terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "support/key_decoding.hpp"
 
 namespace ondrel::platform::terminal {
 namespace {
 
-using Keys = std::vector<Key>;
+using testing::check_cases;
+using testing::describe;
+using testing::KeyCase;
 
-// Decodes a whole byte string as the host loop does: the input is settled at its end.
-Keys decode_all(std::string_view bytes) {
-    Keys keys;
-    std::string pending(bytes);
-    while (!pending.empty()) {
-        DecodeStep step = decode_key(pending, false);
-        if (step.status == DecodeStatus::need_more) {
-            step = decode_key(pending, true);
-        }
-        EXPECT_NE(step.status, DecodeStatus::need_more);
-        EXPECT_GT(step.length, 0U);
-        if (step.length == 0) {
-            break;
-        }
-        if (step.status == DecodeStatus::key) {
-            keys.push_back(step.key);
-        }
-        pending.erase(0, step.length);
-    }
-    return keys;
-}
-
-// The bytes given one at a time, never settled until the end: what a slow line delivers.
-Keys decode_byte_by_byte(std::string_view bytes) {
-    Keys keys;
-    std::string pending;
-    auto drain = [&](bool settled) {
-        for (;;) {
-            DecodeStep step = decode_key(pending, settled);
-            if (step.status == DecodeStatus::need_more || pending.empty()) {
-                return;
-            }
-            if (step.status == DecodeStatus::key) {
-                keys.push_back(step.key);
-            }
-            pending.erase(0, step.length);
-        }
-    };
-    for (char byte : bytes) {
-        pending.push_back(byte);
-        drain(false);
-    }
-    drain(true);
-    return keys;
-}
-
-std::string describe(const Keys& keys) {
-    std::string text;
-    char buffer[16];
-    for (Key key : keys) {
-        std::snprintf(buffer, sizeof buffer, "%02X:%02X ", key.scan, key.code);
-        text += buffer;
-    }
-    return text;
-}
-
-struct Case {
-    const char* name;
-    std::string bytes;
-    Keys keys;
-};
-
-const std::vector<Case> sequence_cases = {
+const std::vector<KeyCase> sequence_cases = {
     // Cursor keys in normal and application mode, and with xterm's modifier parameter.
     {.name = "up", .bytes = "\x1b[A", .keys = {{0, 0x48}}},
     {.name = "down", .bytes = "\x1b[B", .keys = {{0, 0x50}}},
@@ -193,139 +135,8 @@ const std::vector<Case> sequence_cases = {
      .keys = {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}, {0, 0x3B}, {13, 0x1C}}},
 };
 
-const std::vector<Case> byte_cases = {
-    {.name = "letters", .bytes = "aZ", .keys = {{'a', 0x1E}, {'Z', 0x2C}}},
-    {.name = "digits and shifted digits",
-     .bytes = "1!0)",
-     .keys = {{'1', 0x02}, {'!', 0x02}, {'0', 0x0B}, {')', 0x0B}}},
-    {.name = "punctuation",
-     .bytes = "-=[];'`\\,./",
-     .keys = {{'-', 0x0C},
-              {'=', 0x0D},
-              {'[', 0x1A},
-              {']', 0x1B},
-              {';', 0x27},
-              {'\'', 0x28},
-              {'`', 0x29},
-              {'\\', 0x2B},
-              {',', 0x33},
-              {'.', 0x34},
-              {'/', 0x35}}},
-    {.name = "shifted punctuation",
-     .bytes = "_+{}:\"~|<>?@^",
-     .keys = {{'_', 0x0C},
-              {'+', 0x0D},
-              {'{', 0x1A},
-              {'}', 0x1B},
-              {':', 0x27},
-              {'"', 0x28},
-              {'~', 0x29},
-              {'|', 0x2B},
-              {'<', 0x33},
-              {'>', 0x34},
-              {'?', 0x35},
-              {'@', 0x03},
-              {'^', 0x07}}},
-    {.name = "space", .bytes = " ", .keys = {{' ', 0x39}}},
-    {.name = "enter", .bytes = "\r", .keys = {{13, 0x1C}}},
-    {.name = "tab", .bytes = "\t", .keys = {{9, 0x0F}}},
-    {.name = "del is backspace", .bytes = "\x7f", .keys = {{8, 0x0E}}},
-    {.name = "bs is backspace", .bytes = "\x08", .keys = {{8, 0x0E}}},
-    {.name = "ctrl+c ctrl+z ctrl+s",
-     .bytes = "\x03\x1a\x13",
-     .keys = {{3, 0x2E}, {26, 0x2C}, {19, 0x1F}}},
-    {.name = "ctrl+a and ctrl+j", .bytes = "\x01\n", .keys = {{1, 0x1E}, {10, 0x24}}},
-    {.name = "ctrl+@", .bytes = std::string(1, '\0'), .keys = {{0, 0x03}}},
-    {.name = "ctrl+backslash ] ^ _",
-     .bytes = "\x1c\x1d\x1e\x1f",
-     .keys = {{0x1C, 0x2B}, {0x1D, 0x1B}, {0x1E, 0x07}, {0x1F, 0x0C}}},
-    // UTF-8 text goes through the code page; scan code 0.
-    {.name = "latin letters", .bytes = "\xc3\xa9\xc3\x87", .keys = {{0x82, 0}, {0x80, 0}}},
-    {.name = "box drawing", .bytes = "\xe2\x95\x90\xe2\x96\x88", .keys = {{0xCD, 0}, {0xDB, 0}}},
-    {.name = "alternative glyph", .bytes = "\xce\xb2", .keys = {{0xE1, 0}}},
-    {.name = "house glyph", .bytes = "\xe2\x8c\x82", .keys = {{0x7F, 0}}},
-    {.name = "no code: dropped", .bytes = "a\xe2\x82\xacz", .keys = {{'a', 0x1E}, {'z', 0x2C}}},
-    {.name = "emoji: dropped", .bytes = "\xf0\x9f\x98\x80x", .keys = {{'x', 0x2D}}},
-    {.name = "glyphs of control codes are dropped",
-     .bytes = "\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98",
-     .keys = {}},
-    {.name = "c1 controls are dropped",
-     .bytes = "\xc2\x9b"
-              "A",
-     .keys = {{'A', 0x1E}}},
-};
-
-const std::vector<Case> broken_cases = {
-    {.name = "invalid lead byte",
-     .bytes = "\xff"
-              "a",
-     .keys = {{'a', 0x1E}}},
-    {.name = "lone continuation",
-     .bytes = "\x80\xbf"
-              "b",
-     .keys = {{'b', 0x30}}},
-    {.name = "cut utf-8 then ascii",
-     .bytes = "\xe2\x95"
-              "c",
-     .keys = {{'c', 0x2E}}},
-    {.name = "overlong",
-     .bytes = "\xc0\xaf"
-              "d",
-     .keys = {{'d', 0x20}}},
-    {.name = "surrogate",
-     .bytes = "\xed\xa0\x80"
-              "e",
-     .keys = {{'e', 0x12}}},
-    {.name = "cut utf-8 at the end", .bytes = "f\xe2\x95", .keys = {{'f', 0x21}}},
-    {.name = "unknown csi final", .bytes = "\x1b[5xg", .keys = {{'g', 0x22}}},
-    {.name = "unknown tilde number", .bytes = "\x1b[99~h", .keys = {{'h', 0x23}}},
-    {.name = "mouse report", .bytes = "\x1b[<0;10;5Mi", .keys = {{'i', 0x17}}},
-    {.name = "focus report", .bytes = "\x1b[I\x1b[Oj", .keys = {{'j', 0x24}}},
-    {.name = "device report", .bytes = "\x1b[?1;2ck", .keys = {{'k', 0x25}}},
-    {.name = "sub-parameters", .bytes = "\x1b[97:65uL", .keys = {{'L', 0x26}}},
-    {.name = "intermediate byte", .bytes = "\x1b[1 qm", .keys = {{'m', 0x32}}},
-    {.name = "control byte inside csi", .bytes = "\x1b[1\x03", .keys = {{3, 0x2E}}},
-    {.name = "csi cut at the end", .bytes = "n\x1b[1;", .keys = {{'n', 0x31}}},
-    {.name = "ss3 broken by a control byte",
-     .bytes = "\x1bO\ro",
-     .keys = {{13, 0x1C}, {'o', 0x18}}},
-    {.name = "unknown ss3 final", .bytes = "\x1bOzp", .keys = {{'p', 0x19}}},
-    {.name = "linux console bad letter", .bytes = "\x1b[[Zq", .keys = {{'q', 0x10}}},
-    {.name = "huge parameters", .bytes = "\x1b[99999999999999999999;5~r", .keys = {{'r', 0x13}}},
-    {.name = "runaway csi is dropped",
-     .bytes = "\x1b[" + std::string(40, '1') + "~s",
-     .keys = {{'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'1', 0x02},
-              {'~', 0x29},
-              {'s', 0x1F}}},
-};
-
-void check_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(describe(decode_all(c.bytes)), describe(c.keys));
-        EXPECT_EQ(describe(decode_byte_by_byte(c.bytes)), describe(c.keys)) << "split reads";
-    }
-}
-
 TEST(KeyDecoder, KeySequences) {
     check_cases(sequence_cases);
-}
-
-TEST(KeyDecoder, SingleBytesAndText) {
-    check_cases(byte_cases);
-}
-
-TEST(KeyDecoder, BrokenInputIsDroppedOrTakenAsItsKeys) {
-    check_cases(broken_cases);
 }
 
 TEST(KeyDecoder, UnsettledPrefixesWaitForMoreBytes) {
