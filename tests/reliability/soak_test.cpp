@@ -167,94 +167,44 @@ class Session : public platform::Keyboard {
         return name;
     }
 
+    // One line or a few, of a kind picked at random.
     void make_lines() {
         const std::vector<std::string> sources = names_where(readable);
         const std::vector<std::string> changeables = names_where(changeable);
         switch (std::uniform_int_distribution<int>(0, 15)(random_)) {
             case 0:
-            case 1: {
-                const std::string source = pick(sources);
-                const std::string target = pool_name(source);
-                type(lower((random_() % 2 != 0 ? "copy " : "duplicate ") + source + " " + target));
-                model_[target] = copied(model_[source]);
+            case 1:
+                make_copy(pick(sources));
                 break;
-            }
             case 2:
-                if (!changeables.empty()) {
-                    const std::string old_name = pick(changeables);
-                    std::string new_name = pool_name(old_name);
-                    if (model_.count(new_name) == 0) {
-                        type(lower("rndir " + old_name + " " + new_name));
-                        model_[new_name] = model_[old_name];
-                        model_.erase(old_name);
-                        break;
-                    }
-                }
-                type("; nothing to rename");
+                make_rename(changeables);
                 break;
             case 3:
-                if (!changeables.empty()) {
-                    const std::string name = pick(changeables);
-                    // Not "delete": the "del" test of the chain runs first on such a line.
-                    type(lower((random_() % 2 != 0 ? "del " : "erase ") + name));
-                    model_.erase(name);
-                } else {
-                    type("display nothing to delete");
-                }
+                make_delete(changeables);
                 break;
             case 4:
-                if (!names_where(temporary).empty()) {
-                    type("erase *.tmp");
-                    for (const std::string& name : names_where(temporary)) {
-                        model_.erase(name);
-                    }
-                } else {
-                    type("put nothing temporary");
-                }
+                make_temporary_erase();
                 break;
             case 5:
                 type(lower("list " + pick(sources)));
                 break;
-            case 6: {
-                const std::string source = pick(sources);
-                type(lower("move " + source + " sub"));
-                model_["SUB/" + source] = copied(model_[source]);
+            case 6:
+                make_move(pick(sources));
                 break;
-            }
-            case 7: {
-                const std::string source = pick(sources);
-                type(lower("print " + source));
-                model_["LPTR"] = copied(model_[source]);
+            case 7:
+                make_print(pick(sources));
                 break;
-            }
             case 8:
-                type("do s1.bat");
-                model_["FROMSCR.TXT"] = copied(model_["BASE.TXT"]);
+                make_first_script();
                 break;
             case 9:
-                // The script's rename needs its new name free.
-                if (model_.count("FROMSCR.TXT") != 0 && model_.count("SCR3.TMP") == 0) {
-                    type("do s2.bat");
-                    model_["SCR3.TMP"] = copied(model_["FROMSCR.TXT"]);
-                } else {
-                    type("curdir");
-                }
+                make_second_script();
                 break;
             case 10:
-                type("cd sub");
-                type("files");
-                type("curdir");
-                type("cd ..");
+                make_subdirectory_visit();
                 break;
             case 11:
-                if (!names_where(in_sub).empty() && random_() % 4 == 0) {
-                    type("del sub\\");
-                    for (const std::string& name : names_where(in_sub)) {
-                        model_.erase(name);
-                    }
-                } else {
-                    type("files");
-                }
+                make_subdirectory_delete();
                 break;
             case 12:
                 type("get");
@@ -270,6 +220,91 @@ class Session : public platform::Keyboard {
             default:
                 type(random_() % 8 == 0 ? "cls" : "display line " + std::to_string(made_));
                 break;
+        }
+    }
+
+    void make_copy(const std::string& source) {
+        const std::string target = pool_name(source);
+        type(lower((random_() % 2 != 0 ? "copy " : "duplicate ") + source + " " + target));
+        model_[target] = copied(model_[source]);
+    }
+
+    void make_rename(const std::vector<std::string>& changeables) {
+        if (!changeables.empty()) {
+            const std::string old_name = pick(changeables);
+            std::string new_name = pool_name(old_name);
+            if (model_.count(new_name) == 0) {
+                type(lower("rndir " + old_name + " " + new_name));
+                model_[new_name] = model_[old_name];
+                model_.erase(old_name);
+                return;
+            }
+        }
+        type("; nothing to rename");
+    }
+
+    void make_delete(const std::vector<std::string>& changeables) {
+        if (changeables.empty()) {
+            type("display nothing to delete");
+            return;
+        }
+        const std::string name = pick(changeables);
+        // Not "delete": the "del" test of the chain runs first on such a line.
+        type(lower((random_() % 2 != 0 ? "del " : "erase ") + name));
+        model_.erase(name);
+    }
+
+    void make_temporary_erase() {
+        if (names_where(temporary).empty()) {
+            type("put nothing temporary");
+            return;
+        }
+        type("erase *.tmp");
+        for (const std::string& name : names_where(temporary)) {
+            model_.erase(name);
+        }
+    }
+
+    void make_move(const std::string& source) {
+        type(lower("move " + source + " sub"));
+        model_["SUB/" + source] = copied(model_[source]);
+    }
+
+    void make_print(const std::string& source) {
+        type(lower("print " + source));
+        model_["LPTR"] = copied(model_[source]);
+    }
+
+    void make_first_script() {
+        type("do s1.bat");
+        model_["FROMSCR.TXT"] = copied(model_["BASE.TXT"]);
+    }
+
+    void make_second_script() {
+        // The script's rename needs its new name free.
+        if (model_.count("FROMSCR.TXT") != 0 && model_.count("SCR3.TMP") == 0) {
+            type("do s2.bat");
+            model_["SCR3.TMP"] = copied(model_["FROMSCR.TXT"]);
+        } else {
+            type("curdir");
+        }
+    }
+
+    void make_subdirectory_visit() {
+        type("cd sub");
+        type("files");
+        type("curdir");
+        type("cd ..");
+    }
+
+    void make_subdirectory_delete() {
+        if (!names_where(in_sub).empty() && random_() % 4 == 0) {
+            type("del sub\\");
+            for (const std::string& name : names_where(in_sub)) {
+                model_.erase(name);
+            }
+        } else {
+            type("files");
         }
     }
 
