@@ -362,7 +362,7 @@ TEST(Soak, LongMixedSessionLeavesExactlyTheModelsFilesWithFlatMemory) {
     const std::size_t warm = samples.size() / 10;
     const std::size_t mark = *std::max_element(samples.begin(), samples.begin() + warm + 1);
     const std::size_t peak = *std::max_element(samples.begin() + warm, samples.end());
-    EXPECT_LE(peak, mark + 32 * 1024) << "heap grew from " << mark << " to " << peak;
+    EXPECT_LE(peak, mark + std::size_t{32} * 1024) << "heap grew from " << mark << " to " << peak;
 }
 
 }  // namespace
