@@ -275,7 +275,7 @@ void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
             order.emplace_back(DirectoryListing::key_of(entries.dos_name(index)), index);
         }
     }
-    std::sort(order.begin(), order.end());
+    DirectoryListing::sort_by_key(order);
     // Two DOS names with one form cannot arise; should they, the first stands.
     order.erase(std::unique(order.begin(), order.end(),
                             [](const DirectoryListing::Slot& a, const DirectoryListing::Slot& b) {

@@ -74,6 +74,8 @@ class DirectoryListing {
                                             ((std::uint64_t{other.tail} << 32) | other.entry);
         }
     };
+    // Sorts slots added in entry order into key order (the order of Slot's operator<).
+    static void sort_by_key(std::vector<Slot>& slots);
 
     // Calls visit(key, index) for the live entries in key order: the sorted slots merged
     // with those added since.
