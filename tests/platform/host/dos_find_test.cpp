@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -273,6 +274,55 @@ TEST(DosDirectory, OwnChangesKeepTheListingInOrder) {
     // The host agrees: a new run reads the directory afresh and lists the same names.
     drive.restart();
     listed_as_modelled();
+}
+
+// A fresh read of hundreds of names that differ in one or two of the eleven places of the
+// name and extension, and of names padded short, lists them in the order of their DOS forms.
+TEST(DosDirectory, FreshReadOrdersByEveryPlaceOfTheName) {
+    TestDrive drive;
+    const std::string base = "MMMMMMMMMMM";  // the eleven places of the form
+    constexpr std::string_view letters = "$0Z";
+    auto host_name_of = [](const std::string& form) {
+        std::string name = form.substr(0, form.find_last_not_of(' ', 7) + 1);
+        if (const std::size_t end = form.find_last_not_of(' '); end >= 8) {
+            name += '.' + form.substr(8, end - 7);
+        }
+        return name;
+    };
+    std::set<std::string> forms;
+    for (std::size_t p = 0; p < 11; ++p) {
+        for (std::size_t q = p + 1; q < 11; ++q) {
+            for (const char a : letters) {
+                for (const char b : letters) {
+                    std::string form = base;
+                    form[p] = a;
+                    form[q] = b;
+                    forms.insert(form);
+                }
+            }
+        }
+    }
+    for (std::size_t name_length = 1; name_length <= 8; ++name_length) {
+        for (std::size_t extension_length = 0; extension_length <= 3; ++extension_length) {
+            std::string form = base;
+            std::fill(form.begin() + static_cast<std::ptrdiff_t>(name_length), form.begin() + 8,
+                      ' ');
+            std::fill(form.begin() + static_cast<std::ptrdiff_t>(8 + extension_length), form.end(),
+                      ' ');
+            forms.insert(form);
+        }
+    }
+    // Made in no order, so that the order the host lists them in tells nothing.
+    std::vector<std::string> made(forms.begin(), forms.end());
+    std::shuffle(made.begin(), made.end(), std::mt19937(7));
+    for (const std::string& form : made) {
+        drive.directory.write_file(host_name_of(form), "");
+    }
+    std::vector<std::string> expected;
+    for (const std::string& form : forms) {  // in form order
+        expected.push_back(host_name_of(form));
+    }
+    EXPECT_EQ(find_names(*drive.dos, "*.*", 0), expected);
 }
 
 TEST(DosDirectory, AttributesOfEntries) {
