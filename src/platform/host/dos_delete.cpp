@@ -172,17 +172,11 @@ DosResult<Outcome> delete_candidate(const FileSystemState& state, const Resolved
 }  // namespace
 
 DosStatus HostDosFileSystem::remove_matching(const std::string& pattern) {
-    DosResult<ResolvedPath> resolved = state_->resolve(pattern, DosFunction::find_first);
+    DosResult<ResolvedPath> resolved = state_->resolve_pattern(pattern);
     if (!resolved) {
         return resolved.error();
     }
     const ResolvedPath& where = *resolved;
-    if (!where.has_last) {
-        return DosError::no_more_files;  // the directory itself ("C:\") matches nothing
-    }
-    if (where.last.status == ComponentStatus::invalid) {
-        return DosError::path_not_found;  // a malformed pattern
-    }
     if (where.device) {
         return DosError::access_denied;  // a device is found, but is no file to delete
     }

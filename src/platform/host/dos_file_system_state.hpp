@@ -79,6 +79,9 @@ struct FileSystemState {
     // The same for a path that must name one file (open, create, get attribute): a path that
     // ends in its directory is a bad path; a wildcard or no DOS name at all is a missing file.
     DosResult<ResolvedPath> resolve_file(const std::string& path, DosFunction function);
+    // The same for a search pattern (find first, delete by pattern): a pattern that ends in its
+    // directory ("C:\") matches nothing; a malformed last component is a bad path.
+    DosResult<ResolvedPath> resolve_pattern(const std::string& pattern);
     // The listing of a resolved path's directory.
     DosResult<const DirectoryListing*> listing_of(const ResolvedPath& path, DosFunction function,
                                                   EntryDetail describe = EntryDetail::none);

@@ -206,17 +206,11 @@ DosResult<FindEntry> find_first_in(FileSystemState& file_system, const std::stri
                                    std::uint8_t attribute_mask, EntryDetail detail,
                                    FindState& state) {
     state = FindState{};
-    DosResult<ResolvedPath> resolved = file_system.resolve(pattern, DosFunction::find_first);
+    DosResult<ResolvedPath> resolved = file_system.resolve_pattern(pattern);
     if (!resolved) {
         return resolved.error();
     }
     const ResolvedPath& where = *resolved;
-    if (!where.has_last) {
-        return DosError::no_more_files;  // the directory itself ("C:\") matches nothing
-    }
-    if (where.last.status == ComponentStatus::invalid) {
-        return DosError::path_not_found;  // a malformed pattern
-    }
     if (where.device) {
         state.matches.emplace_back(device_entry(where.last.name));
         state.next = 1;

@@ -133,6 +133,17 @@ DosResult<ResolvedPath> FileSystemState::resolve_file(const std::string& path,
     return resolved;
 }
 
+DosResult<ResolvedPath> FileSystemState::resolve_pattern(const std::string& pattern) {
+    DosResult<ResolvedPath> resolved = resolve(pattern, DosFunction::find_first);
+    if (resolved && !resolved->has_last) {
+        return DosError::no_more_files;
+    }
+    if (resolved && resolved->last.status == ComponentStatus::invalid) {
+        return DosError::path_not_found;
+    }
+    return resolved;
+}
+
 DosResult<ResolvedPath> FileSystemState::resolve(const std::string& path, DosFunction function) {
     ResolvedPath result;
     std::string_view rest = path;
