@@ -1,6 +1,7 @@
 // DOS file-name rules: upper-casing, name characters, 8.3 cutting, devices and aliases.
 #include "platform/dos_names.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/code_page_437.hpp"
@@ -136,22 +137,33 @@ DosComponent parse_dos_component(std::string_view component) {
     return result;
 }
 
-std::string dos_directory_form(std::string_view name) {
-    std::string form(11, ' ');
+std::array<char, 11> dos_directory_form_bytes(std::string_view name) {
+    std::array<char, 11> form;
+    form.fill(' ');
     if (name == "." || name == "..") {
-        form.replace(0, name.size(), name);
+        std::copy(name.begin(), name.end(), form.begin());
         return form;
     }
-    std::size_t dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-    form.replace(0, std::min<std::size_t>(base.size(), 8), base.substr(0, 8));
-    form.replace(8, std::min<std::size_t>(extension.size(), 3), extension.substr(0, 3));
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, std::min<std::size_t>(dot, 8));
+    std::copy(base.begin(), base.end(), form.begin());
+    if (dot != std::string_view::npos) {
+        const std::string_view extension = name.substr(dot + 1, 3);
+        std::copy(extension.begin(), extension.end(), form.begin() + 8);
+    }
     return form;
+}
+
+std::string dos_directory_form(std::string_view name) {
+    const std::array<char, 11> form = dos_directory_form_bytes(name);
+    return std::string(form.data(), form.size());
 }
 
 std::optional<DosDevice> dos_device_from_name(std::string_view name) {
     std::string_view base = name.substr(0, name.find('.'));
+    if (base.size() != 3 && base.size() != 4) {
+        return std::nullopt;  // every device's name has three or four letters
+    }
     for (const DeviceName& device : device_names) {
         if (base == device.name) {
             return device.device;
@@ -291,7 +303,8 @@ AliasBasis basis_of_codes(std::string_view codes, bool lossy) {
 // as it stands (upper case, fields within 8 and 3, no blank in front or at a field's end,
 // which DOS would take as padding), else the alias basis with the blanks removed.
 AliasBasis basis_with_blanks(std::string_view codes, bool lossy) {
-    if (!lossy) {
+    // A DOS name has at most 8 + 1 + 3 characters; a longer one needs no parse to tell.
+    if (!lossy && codes.size() <= 12) {
         DosComponent component = parse_dos_component(codes);
         if (component.status == ComponentStatus::name && !component.leading_blank &&
             component.name == codes) {

@@ -38,7 +38,7 @@ bool find_by_spelling(int directory_fd, std::string_view dos_name, DirectoryEntr
 }  // namespace
 
 DirectoryListing::FormKey DirectoryListing::key_of(std::string_view dos_name) {
-    const std::string form = dos_directory_form(dos_name);
+    const std::array<char, 11> form = dos_directory_form_bytes(dos_name);
     FormKey key;
     for (std::size_t b = 0; b < 11; ++b) {
         const auto byte = static_cast<std::uint8_t>(form[b]);

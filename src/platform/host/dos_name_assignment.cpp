@@ -247,6 +247,7 @@ class NameAssignment {
                 }
                 if (claim(i, std::move(alias))) {
                     new_alias[i] = 1;
+                    ++number;  // taken now: the next name tries the one after
                     break;
                 }
             }
