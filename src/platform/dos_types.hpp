@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ondrel::platform {
@@ -70,9 +71,15 @@ class FoundEntry {
 
     FoundEntry() = default;
     explicit FoundEntry(const FindEntry& entry)
-        : attribute_(entry.attribute), time_(entry.time), date_(entry.date), size_(entry.size) {
-        name_length_ = static_cast<std::uint8_t>(std::min(entry.name.size(), name_room));
-        std::copy_n(entry.name.begin(), name_length_, name_.begin());
+        : FoundEntry(entry.name, entry.attribute, entry.size, entry.time, entry.date) {}
+    FoundEntry(std::string_view name, DosAttribute attribute, std::uint32_t size,
+               std::uint16_t time, std::uint16_t date)
+        : name_length_(static_cast<std::uint8_t>(std::min(name.size(), name_room))),
+          attribute_(attribute),
+          time_(time),
+          date_(date),
+          size_(size) {
+        std::copy_n(name.begin(), name_length_, name_.begin());
     }
     FindEntry entry() const {
         return FindEntry{std::string(name_.data(), name_length_), attribute_, size_, time_, date_};

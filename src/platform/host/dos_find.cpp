@@ -103,10 +103,8 @@ std::vector<FoundEntry> describe_matches(const ResolvedPath& where, std::size_t 
             }
             const int at = own.valid() ? own.get() : directory_fd;
             const std::string at_path = facts_fresh ? std::string() : descriptor_path(at);
-            FindEntry entry;
             for (std::size_t i = first; i < last; ++i) {
-                if (describe(i, at, at_path, entry)) {
-                    described[i] = FoundEntry(entry);
+                if (describe(i, at, at_path, described[i])) {
                     present[i] = 1;
                 }
             }
@@ -133,16 +131,21 @@ std::vector<FoundEntry> describe_listed(const StoredAttributeReader& reader,
     const ListingEntries& entries = listing.entries();
     return describe_matches(
         where, candidates.size(), facts_fresh, attribute_mask,
-        [&](std::size_t i, int at, const std::string& at_path, FindEntry& found) {
+        [&](std::size_t i, int at, const std::string& at_path, FoundEntry& found) {
             const std::uint32_t index = candidates[i];
             HostEntryFacts facts;
             if (facts_fresh && entries.facts_of(index, facts)) {
-                found = find_entry_from_facts(facts, entries.dot_name(index),
-                                              std::string(entries.dos_name(index)), detail);
+                found = found_entry_from_facts(facts, entries.dot_name(index),
+                                               entries.dos_name(index), detail);
                 return true;
             }
-            return describe_entry(reader, where, at, at_path, entries.entry(index), detail, fresh,
-                                  found);
+            FindEntry entry;
+            if (!describe_entry(reader, where, at, at_path, entries.entry(index), detail, fresh,
+                                entry)) {
+                return false;
+            }
+            found = FoundEntry(entry);
+            return true;
         });
 }
 
@@ -162,9 +165,14 @@ DosResult<FindEntry> find_one_name(FileSystemState& file_system, const ResolvedP
         const StoredAttributeReader& reader = file_system.cache.stored_attributes();
         state.matches = describe_matches(
             where, 1, false, attribute_mask,
-            [&](std::size_t, int at, const std::string& at_path, FindEntry& found) {
-                return describe_entry(reader, where, at, at_path, one, detail, EntryDetail::none,
-                                      found);
+            [&](std::size_t, int at, const std::string& at_path, FoundEntry& found) {
+                FindEntry entry;
+                if (!describe_entry(reader, where, at, at_path, one, detail, EntryDetail::none,
+                                    entry)) {
+                    return false;
+                }
+                found = FoundEntry(entry);
+                return true;
             });
     }
     if (state.matches.empty()) {

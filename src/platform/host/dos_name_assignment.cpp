@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <functional>
 
 #include "platform/dos_names.hpp"
@@ -65,20 +67,95 @@ class ClaimedNames {
     std::size_t count_ = 0;
 };
 
+// Bytes depth to depth + 7 of a name as one number that compares as they do, the first the
+// most significant; past its end a name has zero bytes.
+std::uint64_t name_chunk(std::string_view name, std::size_t depth) {
+    std::uint64_t chunk = 0;
+    if (name.size() >= depth + 8) {
+        std::memcpy(&chunk, name.data() + depth, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(chunk) : chunk;
+    }
+    for (std::size_t b = depth; b < depth + 8; ++b) {
+        chunk = (chunk << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
+    }
+    return chunk;
+}
+
+struct ChunkKey {
+    std::uint64_t chunk = 0;
+    std::uint32_t index = 0;
+};
+
+// Below this many keys a comparing sort is as quick as counting.
+constexpr std::size_t fewest_keys_for_counting = 64;
+
+// Puts keys in chunk order: a counting sort on each of the chunk's eight bytes, the least
+// significant first, passing over the bytes every key has alike (names that begin alike
+// share most of a chunk). A comparing sort mispredicts on every other comparison of such keys.
+void sort_by_chunk(ChunkKey* first, ChunkKey* last, std::vector<ChunkKey>& spare) {
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count < fewest_keys_for_counting) {
+        std::sort(first, last,
+                  [](const ChunkKey& a, const ChunkKey& b) { return a.chunk < b.chunk; });
+        return;
+    }
+    // The bytes in which some keys differ: where every key has a one, or every key a zero,
+    // the bits of all of them ANDed and ORed agree.
+    std::uint64_t all_ones = ~std::uint64_t{0};
+    std::uint64_t any_ones = 0;
+    for (const ChunkKey* key = first; key != last; ++key) {
+        all_ones &= key->chunk;
+        any_ones |= key->chunk;
+    }
+    const std::uint64_t differing = all_ones ^ any_ones;
+    if (differing == 0) {
+        return;  // one chunk for all
+    }
+    std::array<std::array<std::uint32_t, 256>, 8> tally{};
+    for (const ChunkKey* key = first; key != last; ++key) {
+        for (std::size_t digit = 0; digit < 8; ++digit) {
+            if (((differing >> (8 * digit)) & 0xFFU) != 0) {
+                ++tally[digit][(key->chunk >> (8 * digit)) & 0xFFU];
+            }
+        }
+    }
+    if (spare.size() < count) {
+        spare.resize(count);
+    }
+    ChunkKey* from = first;
+    ChunkKey* to = spare.data();
+    for (std::size_t digit = 0; digit < 8; ++digit) {
+        if (((differing >> (8 * digit)) & 0xFFU) == 0) {
+            continue;  // every key has this byte alike
+        }
+        std::array<std::uint32_t, 256>& buckets = tally[digit];
+        std::uint32_t start = 0;
+        for (std::uint32_t& bucket : buckets) {
+            const std::uint32_t size = bucket;
+            bucket = start;
+            start += size;
+        }
+        for (const ChunkKey* key = from; key != from + count; ++key) {
+            to[buckets[(key->chunk >> (8 * digit)) & 0xFFU]++] = *key;
+        }
+        std::swap(from, to);
+    }
+    if (from != first) {
+        std::copy(from, from + count, first);
+    }
+}
+
 // Sorts entry indices by their host names, as the names compare byte by byte: by eight bytes
 // at a time, a run that agrees on them by the next eight, so that names which begin alike
 // (thousands of "quarterly report N" say) are never compared whole.
 void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries& entries) {
-    struct Key {
-        std::uint64_t chunk = 0;
-        std::uint32_t index = 0;
-    };
     struct Run {
         std::size_t first = 0;
         std::size_t last = 0;
         std::size_t depth = 0;
     };
-    std::vector<Key> keys(indices.size());
+    std::vector<ChunkKey> keys(indices.size());
+    std::vector<ChunkKey> spare;
     for (std::size_t i = 0; i < indices.size(); ++i) {
         keys[i].index = indices[i];
     }
@@ -90,20 +167,9 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
             continue;  // no names at all
         }
         for (std::size_t i = run.first; i < run.last; ++i) {
-            const std::string_view name = entries.host_name(keys[i].index);
-            std::uint64_t chunk = 0;
-            for (std::size_t b = run.depth; b < run.depth + 8; ++b) {
-                chunk = (chunk << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
-            }
-            keys[i].chunk = chunk;
+            keys[i].chunk = name_chunk(entries.host_name(keys[i].index), run.depth);
         }
-        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.first);
-        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.last);
-        // Eight bytes all the names share (a common beginning) need no sorting.
-        const std::uint64_t common = first->chunk;
-        if (!std::all_of(first, last, [common](const Key& key) { return key.chunk == common; })) {
-            std::sort(first, last, [](const Key& a, const Key& b) { return a.chunk < b.chunk; });
-        }
+        sort_by_chunk(keys.data() + run.first, keys.data() + run.last, spare);
         // Names agree on a chunk only when none of them ended inside it (a name holds no
         // zero byte), so a run of them goes on to the next eight bytes.
         for (std::size_t i = run.first; i < run.last;) {

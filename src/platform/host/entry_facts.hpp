@@ -24,6 +24,9 @@ FindEntry find_entry_from_facts(const HostEntryFacts& facts, std::string_view ho
 // The same, told only whether the host name begins with a dot.
 FindEntry find_entry_from_facts(const HostEntryFacts& facts, bool dot_name, std::string dos_name,
                                 EntryDetail detail);
+// The same as a search keeps it, the DOS name copied in place.
+FoundEntry found_entry_from_facts(const HostEntryFacts& facts, bool dot_name,
+                                  std::string_view dos_name, EntryDetail detail);
 
 HostEntryFacts facts_from_stat(const struct stat& info);
 // The facts of an open object (its descriptor may be O_PATH); false when the host cannot
