@@ -137,9 +137,8 @@ DosComponent parse_dos_component(std::string_view component) {
     return result;
 }
 
-std::array<char, 11> dos_directory_form_bytes(std::string_view name) {
-    std::array<char, 11> form;
-    form.fill(' ');
+std::string dos_directory_form(std::string_view name) {
+    std::string form(11, ' ');
     if (name == "." || name == "..") {
         std::copy(name.begin(), name.end(), form.begin());
         return form;
@@ -152,11 +151,6 @@ std::array<char, 11> dos_directory_form_bytes(std::string_view name) {
         std::copy(extension.begin(), extension.end(), form.begin() + 8);
     }
     return form;
-}
-
-std::string dos_directory_form(std::string_view name) {
-    const std::array<char, 11> form = dos_directory_form_bytes(name);
-    return std::string(form.data(), form.size());
 }
 
 std::optional<DosDevice> dos_device_from_name(std::string_view name) {

@@ -4,7 +4,6 @@
 // Names here are code page 437 byte strings; host names are UTF-8.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,8 +40,6 @@ DosComponent parse_dos_component(std::string_view component);
 // "BASE.EXT" as the 11 bytes of a directory entry (blank padded, no dot). "." and ".." keep
 // their dots in the base field, as in a subdirectory's first two entries.
 std::string dos_directory_form(std::string_view name);
-// The same 11 bytes in an array, made without allocating (for keys of many entries).
-std::array<char, 11> dos_directory_form_bytes(std::string_view name);
 
 // The device a name stands for: only the base field counts ("NUL.TXT" is NUL). AUX is COM1
 // and PRN is LPT1.

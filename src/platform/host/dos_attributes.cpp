@@ -19,6 +19,8 @@ namespace {
 constexpr const char* attribute_name = "user.DOSATTRIB";
 
 // Room for every form this layer reads: Samba's largest blob (level 3) is under 80 bytes.
+// Only the bytes a read reports are looked at, so the reads made for every entry of a
+// directory leave the room as it is, not cleared first.
 using ValueBuffer = std::array<char, 256>;
 
 // getxattrat (Linux 6.13): the same number on every architecture with the common table.
@@ -102,7 +104,7 @@ long getxattrat_entry(int directory_fd, const char* name, ValueBuffer& buffer) {
 }
 
 StoredRead lgetxattr_entry(const std::string& directory, const char* name) {
-    ValueBuffer buffer{};
+    ValueBuffer buffer;
     const std::string host_path = join_host_path(directory, name);
     ssize_t length = ::lgetxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
     return stored_from_value(length, buffer);
@@ -137,7 +139,7 @@ DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts) {
 }
 
 StoredRead read_stored_attribute(const std::string& host_path) {
-    ValueBuffer buffer{};
+    ValueBuffer buffer;
     ssize_t length = ::getxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
     return stored_from_value(length, buffer);
 }
@@ -164,7 +166,7 @@ StoredRead StoredAttributeReader::read_at(int directory_fd, const std::string& d
     if (directory_fd < 0 || !uses_getxattrat()) {
         return lgetxattr_entry(directory, name);
     }
-    ValueBuffer buffer{};
+    ValueBuffer buffer;
     long length = getxattrat_entry(directory_fd, name, buffer);
     if (length >= 0 || !may_mean_no_such_call(errno)) {
         return stored_from_value(static_cast<ssize_t>(length), buffer);

@@ -118,7 +118,11 @@ class DirectoryListing {
 template <typename Visit>
 void DirectoryListing::for_each_index(Visit&& visit) const {
     auto added = added_.begin();
-    for (const Slot& slot : order_) {
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+        const Slot& slot = order_[k];
+        if (k + ListingEntries::look_ahead < order_.size()) {
+            entries_.prefetch(order_[k + ListingEntries::look_ahead].entry);
+        }
         for (; added != added_.end() && added->first < slot.key(); ++added) {
             visit(added->first, added->second);
         }

@@ -133,6 +133,9 @@ std::vector<FoundEntry> describe_listed(const StoredAttributeReader& reader,
         where, candidates.size(), facts_fresh, attribute_mask,
         [&](std::size_t i, int at, const std::string& at_path, FoundEntry& found) {
             const std::uint32_t index = candidates[i];
+            if (i + ListingEntries::look_ahead < candidates.size()) {
+                entries.prefetch(candidates[i + ListingEntries::look_ahead]);
+            }
             HostEntryFacts facts;
             if (facts_fresh && entries.facts_of(index, facts)) {
                 found = found_entry_from_facts(facts, entries.dot_name(index),

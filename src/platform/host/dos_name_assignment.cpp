@@ -166,7 +166,14 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
         if (run.first == run.last) {
             continue;  // no names at all
         }
+        constexpr std::size_t ahead = ListingEntries::look_ahead;
         for (std::size_t i = run.first; i < run.last; ++i) {
+            if (i + ahead < run.last) {
+                entries.prefetch(keys[i + ahead].index);
+            }
+            if (i + ahead / 2 < run.last) {
+                entries.prefetch_host_name(keys[i + ahead / 2].index);
+            }
             keys[i].chunk = name_chunk(entries.host_name(keys[i].index), run.depth);
         }
         sort_by_chunk(keys.data() + run.first, keys.data() + run.last, spare);

@@ -53,6 +53,20 @@ class ListingEntries {
     // The entry as the rest of the file services take it.
     DirectoryEntry entry(std::uint32_t i) const;
 
+    // Passes that take entries out of order (by DOS name, by host name) ask for the ones a
+    // few steps ahead, so that each is in the cache by the time it is used.
+    static constexpr std::size_t look_ahead = 16;
+    void prefetch(std::uint32_t i) const {
+        if (i < records_.size()) {
+            __builtin_prefetch(&records_[i]);
+        }
+    }
+    void prefetch_host_name(std::uint32_t i) const {
+        if (i < records_.size()) {
+            __builtin_prefetch(host_name_text(i));
+        }
+    }
+
   private:
     static constexpr std::uint8_t directory_bit = 0x01;
     static constexpr std::uint8_t link_bit = 0x02;
