@@ -343,26 +343,36 @@ std::string basis_name(const AliasBasis& basis) {
     return name;
 }
 
-std::string alias_with_tail(const AliasBasis& basis, unsigned number) {
-    char digits[16];
+std::size_t write_alias_with_tail(std::string_view base, std::string_view extension,
+                                  unsigned number, char* out) {
+    char digits[10];  // enough for any unsigned number
     std::size_t count = 0;
     do {
         digits[count++] = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number != 0 && count < sizeof digits);
     const std::size_t tail = count + 1;  // "~" and the digits
-    std::string alias;
-    alias.reserve(12);
-    alias.append(basis.base, 0, tail < 8 ? 8 - tail : 0);
-    alias.push_back('~');
+    const std::size_t kept = tail < 8 ? std::min<std::size_t>(base.size(), 8 - tail) : 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        out[length++] = base[i];
+    }
+    out[length++] = '~';
     while (count > 0) {
-        alias.push_back(digits[--count]);
+        out[length++] = digits[--count];
     }
-    if (!basis.extension.empty()) {
-        alias.push_back('.');
-        alias.append(basis.extension);
+    if (!extension.empty()) {
+        out[length++] = '.';
+        for (std::size_t i = 0; i < extension.size() && i < 3; ++i) {
+            out[length++] = extension[i];
+        }
     }
-    return alias;
+    return length;
+}
+
+std::string alias_with_tail(const AliasBasis& basis, unsigned number) {
+    char alias[alias_room];
+    return std::string(alias, write_alias_with_tail(basis.base, basis.extension, number, alias));
 }
 
 }  // namespace ondrel::platform

@@ -67,5 +67,11 @@ AliasBasis alias_basis(std::string_view host_name);
 std::string basis_name(const AliasBasis& basis);
 // "BASE~N.EXT", the base cut so that base, "~" and N fit in 8 characters.
 std::string alias_with_tail(const AliasBasis& basis, unsigned number);
+// The same written into out, which has room for alias_room bytes, from a base of at most
+// eight characters and an extension of at most three; answers its length. Below a tail of
+// 10,000,000 the alias is a DOS name of at most twelve bytes.
+constexpr std::size_t alias_room = 16;
+std::size_t write_alias_with_tail(std::string_view base, std::string_view extension,
+                                  unsigned number, char* out);
 
 }  // namespace ondrel::platform

@@ -1,8 +1,42 @@
 #include "platform/video.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace ondrel::platform {
+
+namespace {
+
+// Four codes, one byte each, spread to the low bytes of four 16-bit cells.
+std::uint64_t spread_codes(std::uint32_t four) {
+    std::uint64_t wide = four;
+    wide = (wide | (wide << 16)) & 0x0000FFFF0000FFFFULL;
+    return (wide | (wide << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+}  // namespace
+
+void put_codes(Cell* cells, const char* codes, std::size_t count, std::uint8_t attribute) {
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight cells at a time: the codes spread into the low bytes, the attribute in the high.
+        const std::uint64_t attributes = 0x0100010001000100ULL * attribute;
+        for (; k + 8 <= count; k += 8) {
+            std::uint32_t low = 0;
+            std::uint32_t high = 0;
+            std::memcpy(&low, codes + k, 4);
+            std::memcpy(&high, codes + k + 4, 4);
+            const std::uint64_t first = spread_codes(low) | attributes;
+            const std::uint64_t second = spread_codes(high) | attributes;
+            std::memcpy(static_cast<void*>(cells + k), &first, 8);
+            std::memcpy(static_cast<void*>(cells + k + 4), &second, 8);
+        }
+    }
+    for (; k < count; ++k) {
+        cells[k] = Cell{static_cast<std::uint8_t>(codes[k]), attribute};
+    }
+}
 
 CellGrid::CellGrid(int width, int height)
     : width_(width),
@@ -26,9 +60,12 @@ void CellGrid::scroll_up(int top, int bottom, std::uint8_t attribute) {
         observer_->row_leaving(row(top));
     }
     // The top row's cells become the new bottom row.
-    auto starts = row_start_.begin();
-    std::rotate(starts + (top - 1), starts + top, starts + bottom);
-    auto blank = cells_.begin() + static_cast<std::ptrdiff_t>(index(bottom, 1));
+    std::size_t* starts = row_start_.data();
+    const std::size_t leaving = starts[top - 1];
+    std::memmove(starts + (top - 1), starts + top,
+                 static_cast<std::size_t>(bottom - top) * sizeof *starts);
+    starts[bottom - 1] = leaving;
+    auto blank = cells_.begin() + static_cast<std::ptrdiff_t>(leaving);
     std::fill(blank, blank + width_, Cell{0x20, attribute});
     if (top == 1 && bottom == height_ - 1) {
         ++window_scrolls_;

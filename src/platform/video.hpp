@@ -4,9 +4,11 @@
 // layer, the BIOS teletype service and the child-process console.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ondrel::platform {
@@ -16,6 +18,12 @@ struct Cell {
     std::uint8_t attribute = 0x07;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>,
+              "a cell is its code byte and its attribute byte");
+
+// Writes count codes into cells, each with the one attribute.
+void put_codes(Cell* cells, const char* codes, std::size_t count, std::uint8_t attribute);
 
 // A screen position, 1-based. The console also uses column 0 on the last window row to mean
 // "pending scroll"; the hardware cursor never holds column 0.

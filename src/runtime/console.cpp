@@ -91,10 +91,8 @@ void console_write_codes(Console& console, const Text& text) {
         }
         const auto room = static_cast<std::size_t>(console.width() - cursor.column);
         const std::size_t run = std::min(room, size - i - 1);
-        platform::Cell* cell = &console.video_.grid().at(cursor.row, cursor.column);
-        for (std::size_t k = 0; k < run; ++k) {
-            cell[k] = platform::Cell{static_cast<std::uint8_t>(text[i + k]), console.attribute_};
-        }
+        platform::put_codes(&console.video_.grid().at(cursor.row, cursor.column), text.data() + i,
+                            run, console.attribute_);
         cursor.column += static_cast<int>(run);
         i += run;
         console.put_code(static_cast<std::uint8_t>(text[i]), i + 1 < size);

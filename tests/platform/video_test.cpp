@@ -63,6 +63,24 @@ TEST(CellGrid, RepeatedScrollsOfAnyWindowMoveWholeRows) {
     EXPECT_EQ(grid.at(4, 3).attribute, 0x1E);
 }
 
+TEST(CellGrid, CodesPutInARunTakeOneAttributeAndNoCellBeyond) {
+    const std::string codes = "ABCDEFGHIJKLMNOPQRS\x01\xFF";
+    for (std::size_t count = 0; count <= codes.size(); ++count) {
+        SCOPED_TRACE(count);
+        std::vector<ondrel::platform::Cell> cells(codes.size() + 2, {'.', 0x07});
+        ondrel::platform::put_codes(cells.data() + 1, codes.data(), count, 0x1E);
+        EXPECT_EQ(cells[0].code, '.');
+        for (std::size_t k = 0; k < count; ++k) {
+            EXPECT_EQ(cells[k + 1].code, static_cast<std::uint8_t>(codes[k]));
+            EXPECT_EQ(cells[k + 1].attribute, 0x1E);
+        }
+        for (std::size_t k = count + 1; k < cells.size(); ++k) {
+            EXPECT_EQ(cells[k].code, '.');
+            EXPECT_EQ(cells[k].attribute, 0x07);
+        }
+    }
+}
+
 TEST(CellGrid, ClearingReportsRowsDownToTheLastUsedOne) {
     CellGrid grid(4, 4);
     RowLog recorder;

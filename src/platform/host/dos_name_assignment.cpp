@@ -16,7 +16,9 @@ namespace {
 
 // The DOS names taken so far, as the numbers of the entries whose dos_name holds them: open
 // addressing over a power-of-two table kept at most three quarters full, so that claiming
-// thousands of names allocates nothing per name.
+// thousands of names allocates nothing per name. Each slot keeps half of the name's hash
+// beside the entry, so a probe past other names compares numbers, not the names of entries
+// all over the listing.
 class ClaimedNames {
   public:
     ClaimedNames(const ListingEntries& entries, std::size_t expected) : entries_(entries) {
@@ -31,39 +33,59 @@ class ClaimedNames {
         if ((count_ + 1) * 4 > slots_.size() * 3) {
             grow();
         }
-        return place(entry);
+        return place(entry, hash_of(entries_.dos_name(entry)));
     }
 
   private:
-    static constexpr std::uint32_t empty = 0xFFFFFFFFU;
+    static constexpr std::uint64_t empty = ~std::uint64_t{0};
 
-    bool place(std::uint32_t entry) {
+    // A DOS name is at most twelve bytes: its first eight and the rest as two numbers, mixed.
+    static std::uint64_t hash_of(std::string_view name) {
+        std::uint64_t head = 0;
+        std::uint64_t rest = 0;
+        const std::size_t head_size = std::min<std::size_t>(name.size(), 8);
+        std::memcpy(&head, name.data(), head_size);
+        std::memcpy(&rest, name.data() + head_size,
+                    std::min<std::size_t>(name.size() - head_size, 8));
+        // Murmur's finishing mix, so that every byte of the name moves every bit.
+        std::uint64_t hash =
+            head ^ ((rest ^ (std::uint64_t{name.size()} << 56)) * 0x9E3779B97F4A7C15ULL);
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 33;
+        hash *= 0xC4CEB9FE1A85EC53ULL;
+        return hash ^ (hash >> 33);
+    }
+    bool place(std::uint32_t entry, std::uint64_t hash) {
         const std::string_view name = entries_.dos_name(entry);
+        const std::uint64_t tag = hash & 0xFFFFFFFF00000000ULL;
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = std::hash<std::string_view>{}(name)&mask;
+        std::size_t i = hash & mask;
         while (slots_[i] != empty) {
-            if (entries_.dos_name(slots_[i]) == name) {
+            if ((slots_[i] & 0xFFFFFFFF00000000ULL) == tag &&
+                entries_.dos_name(static_cast<std::uint32_t>(slots_[i])) == name) {
                 return false;
             }
             i = (i + 1) & mask;
         }
-        slots_[i] = entry;
+        slots_[i] = tag | entry;
         ++count_;
         return true;
     }
     void grow() {
-        std::vector<std::uint32_t> old = std::move(slots_);
+        std::vector<std::uint64_t> old = std::move(slots_);
         slots_.assign(old.size() * 2, empty);
         count_ = 0;
-        for (std::uint32_t entry : old) {
-            if (entry != empty) {
-                place(entry);
+        for (std::uint64_t slot : old) {
+            if (slot != empty) {
+                const auto entry = static_cast<std::uint32_t>(slot);
+                place(entry, hash_of(entries_.dos_name(entry)));
             }
         }
     }
 
     const ListingEntries& entries_;
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> slots_;
     std::size_t count_ = 0;
 };
 
@@ -227,6 +249,8 @@ class PackedBasis {
         std::copy_n(basis.base.begin(), base_length_, base_.begin());
         std::copy_n(basis.extension.begin(), extension_length_, extension_.begin());
     }
+    std::string_view base() const { return {base_.data(), base_length_}; }
+    std::string_view extension() const { return {extension_.data(), extension_length_}; }
     AliasBasis unpacked() const {
         return AliasBasis{std::string(base_.data(), base_length_),
                           std::string(extension_.data(), extension_length_), needs_tail_};
@@ -303,22 +327,26 @@ class NameAssignment {
         std::unordered_map<std::string, unsigned>& next_number) {
         std::vector<std::uint8_t> new_alias(entries_.size(), 0);
         sort_by_host_name(unnamed_, entries_);
-        AliasBasis counter_basis;
+        const PackedBasis* counter_basis = nullptr;
         unsigned* counter = nullptr;
+        char alias[alias_room];
         for (std::uint32_t i : unnamed_) {
-            const AliasBasis basis = bases_[basis_of_[i]].unpacked();
-            if (counter == nullptr || basis.extension != counter_basis.extension ||
-                basis.base.compare(0, 6, counter_basis.base, 0, 6) != 0) {
-                counter = &next_number[alias_with_tail(basis, 1)];
-                counter_basis = basis;
+            const PackedBasis& basis = bases_[basis_of_[i]];
+            if (counter == nullptr || basis.extension() != counter_basis->extension() ||
+                basis.base().substr(0, 6) != counter_basis->base().substr(0, 6)) {
+                const std::size_t length =
+                    write_alias_with_tail(basis.base(), basis.extension(), 1, alias);
+                counter = &next_number[std::string(alias, length)];
+                counter_basis = &basis;
             }
             unsigned& number = *counter;
             for (number = std::max(number, 1U); number < 10000000U; ++number) {
-                std::string alias = alias_with_tail(basis, number);
-                if (promised_elsewhere(host_of_alias, alias, entries_.host_name(i))) {
+                const std::string_view name(
+                    alias, write_alias_with_tail(basis.base(), basis.extension(), number, alias));
+                if (promised_elsewhere(host_of_alias, name, entries_.host_name(i))) {
                     continue;
                 }
-                if (claim(i, std::move(alias))) {
+                if (claim(i, name)) {
                     new_alias[i] = 1;
                     ++number;  // taken now: the next name tries the one after
                     break;
@@ -338,12 +366,12 @@ class NameAssignment {
         return false;
     }
     static bool promised_elsewhere(
-        const std::unordered_map<std::string, std::string>& host_of_alias, const std::string& alias,
+        const std::unordered_map<std::string, std::string>& host_of_alias, std::string_view alias,
         std::string_view host_name) {
         if (host_of_alias.empty()) {
             return false;
         }
-        auto owner = host_of_alias.find(alias);
+        auto owner = host_of_alias.find(std::string(alias));
         return owner != host_of_alias.end() && owner->second != host_name;
     }
 

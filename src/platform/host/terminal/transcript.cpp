@@ -1,5 +1,8 @@
 #include "platform/host/terminal/transcript.hpp"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/code_page_437.hpp"
 
 namespace ondrel::platform::terminal {
@@ -21,7 +24,25 @@ std::size_t format_transcript_line(std::span<const Cell> row, const GlyphBytes& 
         --used;
     }
     std::size_t length = 0;
-    for (std::size_t i = 0; i < used; ++i) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four cells at a time while their codes are printable ASCII, their own glyphs.
+        for (; i + 4 <= used; i += 4) {
+            std::uint64_t cells = 0;
+            std::memcpy(&cells, row.data() + i, 8);
+            std::uint64_t codes = cells & 0x00FF00FF00FF00FFULL;
+            codes = (codes | (codes >> 8)) & 0x0000FFFF0000FFFFULL;
+            const auto four = static_cast<std::uint32_t>(codes | (codes >> 16));
+            const std::uint32_t below_blank = (four - 0x20202020U) & ~four & 0x80808080U;
+            const std::uint32_t past_tilde = ((four + 0x01010101U) | four) & 0x80808080U;
+            if ((below_blank | past_tilde) != 0) {
+                break;
+            }
+            std::memcpy(out + length, &four, 4);
+            length += 4;
+        }
+    }
+    for (; i < used; ++i) {
         const std::uint8_t code = row[i].code;
         // Printable ASCII codes are their own glyphs.
         if (code >= 0x20 && code < 0x7F) {

@@ -113,14 +113,25 @@ TEST(HeadlessTranscript, RowAsLine) {
          .codes = {0x01, 0x0D, 0x0A, 0x1B, 0xC9, 0xFF},
          .line = "\u263A\u266A\u25D9\u2190\u2554\u00A0"},
         {.name = "code 0 inside the row is a blank", .codes = {'x', 0, 'y'}, .line = "x y"},
+        {.name = "long printable runs",
+         .codes = {' ', '!', 'A', 'z', '~', '0', '9', 'q', 'r', 's', 't'},
+         .line = " !Az~09qrst"},
+        // The codes next to printable ASCII, in each place of a run of four.
+        {.name = "7Fh and 1Fh among printable codes",
+         .codes = {0x7F, 'a', 'b', 'c', 'd', 0x1F, 'e', 'f', 'g', 'h', 0x80, 'i', 'j', 'k', 'l',
+                   0xFF, 'm'},
+         .line = "⌂abcd▼efghÇijkl m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Cell> row;
-        for (std::uint8_t code : c.codes) {
-            row.push_back({code, 0x07});
+        // The attribute has no part in the line.
+        for (std::uint8_t attribute : {0x07, 0x00, 0xFF, 0x7F}) {
+            std::vector<Cell> row;
+            for (std::uint8_t code : c.codes) {
+                row.push_back({code, attribute});
+            }
+            EXPECT_EQ(transcript_line(row), c.line);
         }
-        EXPECT_EQ(transcript_line(row), c.line);
     }
 }
 
