@@ -54,20 +54,15 @@ Text as_dos_path(const Text& text) {
 void fill_listing_cell(const platform::FindEntry& entry, Text& cell) {
     const std::string& name = entry.name;
     const std::size_t dot = name.find('.');
-    const std::size_t base = std::min(dot, name.size());
-    std::size_t extension = 0;  // ".EXT", up to a further dot
+    cell.assign(name, 0, dot);
+    cell.resize(std::max<std::size_t>(cell.size(), 8), ' ');
+    const std::size_t extension_start = cell.size();
     if (dot != std::string::npos) {
-        extension = std::min(name.find('.', dot + 1), name.size()) - dot;
+        const std::size_t end = name.find('.', dot + 1);
+        cell.append(name, dot, end == std::string::npos ? std::string::npos : end - dot);
     }
-    // The blanks first, then the name's parts over them: one fill and two copies.
-    const std::size_t base_width = std::max<std::size_t>(base, 8);
-    const std::size_t width = base_width + std::max<std::size_t>(extension, 4) + 6;
-    cell.assign(width, ' ');
-    name.copy(cell.data(), base);
-    name.copy(cell.data() + base_width, extension, dot == std::string::npos ? 0 : dot);
-    if (entry.attribute.is_directory()) {
-        cell.replace(width - 6, 6, "<DIR> ");
-    }
+    cell.resize(std::max<std::size_t>(cell.size(), extension_start + 4), ' ');
+    cell += entry.attribute.is_directory() ? "<DIR> " : "      ";
 }
 
 // Bytes per sector x sectors per cluster x free clusters. DOS reports at most 2 GB free (the

@@ -21,12 +21,18 @@ namespace {
 // all over the listing.
 class ClaimedNames {
   public:
-    ClaimedNames(const ListingEntries& entries, std::size_t expected) : entries_(entries) {
+    explicit ClaimedNames(const ListingEntries& entries) : entries_(entries) {
+        slots_.assign(16, empty);
+    }
+    // Room for this many names before the table grows (only while it holds none).
+    void reserve(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity * 3 < expected * 4) {
             capacity <<= 1;
         }
-        slots_.assign(capacity, empty);
+        if (count_ == 0 && capacity > slots_.size()) {
+            slots_.assign(capacity, empty);
+        }
     }
     // False when another entry has the name already.
     bool insert(std::uint32_t entry) {
@@ -268,17 +274,23 @@ class PackedBasis {
 class NameAssignment {
   public:
     explicit NameAssignment(ListingEntries& entries)
-        : entries_(entries), claimed_(entries, entries.size()), basis_of_(entries.size(), 0) {
+        : entries_(entries), claimed_(entries), basis_of_(entries.size(), 0) {
         // Room for every entry's basis up front: what is not used is never touched.
         bases_.reserve(entries.size());
     }
 
     // Host names that are exactly a DOS name's spelling take it; the others keep their alias
-    // basis, as valid DOS names in another case or as names that need a tail.
+    // basis, as valid DOS names in another case or as names that need a tail. No two host
+    // names spell one DOS name, so these names are taken without looking for one taken
+    // before; they go among the taken names only where a later name could be theirs.
     void take_own_spellings() {
+        std::vector<std::uint32_t> own;
+        own.reserve(entries_.size());
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
             const std::string_view host_name = entries_.host_name(i);
-            if (plain_dos_spelling(host_name) && claim(i, host_name)) {
+            if (plain_dos_spelling(host_name)) {
+                entries_.set_dos_name(i, host_name);
+                own.push_back(i);
                 continue;
             }
             AliasBasis basis = alias_basis(host_name);
@@ -288,14 +300,24 @@ class NameAssignment {
                 const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
                     return static_cast<std::uint8_t>(c) < 0x7F;
                 });
-                if ((plain ? name == host_name : dos_name_to_host(name) == host_name) &&
-                    claim(i, std::move(name))) {
+                if (plain ? name == host_name : dos_name_to_host(name) == host_name) {
+                    entries_.set_dos_name(i, name);
+                    own.push_back(i);
                     continue;
                 }
             }
             basis_of_[i] = static_cast<std::uint32_t>(bases_.size());
             (basis.needs_tail ? unnamed_ : other_case_).push_back(i);
             bases_.emplace_back(basis);
+        }
+        // A valid name in another case can be any own spelling's twin; an alias (with its
+        // "~") only one that has a "~", which no plain spelling has.
+        const bool twins_possible = !other_case_.empty();
+        claimed_.reserve((twins_possible ? own.size() : 0) + other_case_.size() + unnamed_.size());
+        for (std::uint32_t i : own) {
+            if (twins_possible || entries_.dos_name(i).find('~') != std::string_view::npos) {
+                claimed_.insert(i);
+            }
         }
     }
     // Valid DOS names in another case, in host-name order: of two case twins the first keeps
