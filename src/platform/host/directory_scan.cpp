@@ -197,10 +197,7 @@ EntryDetail DirectoryScan::finish(ListingEntries& entries) {
             if (full) {
                 entries.set_facts(entry, piece->facts[k], EntryDetail::full);
             } else {
-                HostEntryFacts facts;
-                facts.stored = piece->stored[k];
-                facts.is_directory = entries.is_directory(entry);  // known from the directory
-                entries.set_facts(entry, facts, EntryDetail::stored_attribute);
+                entries.set_stored(entry, piece->stored[k]);  // the kind is known already
             }
         }
     }

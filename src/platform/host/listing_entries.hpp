@@ -48,6 +48,15 @@ class ListingEntries {
 
     // What the host said when the directory was read, as far as detail asked.
     void set_facts(std::uint32_t i, const HostEntryFacts& facts, EntryDetail detail);
+    // The stored attribute read with the directory (EntryDetail::stored_attribute): the
+    // kind is the listing's own and the owner write bit is not asked.
+    void set_stored(std::uint32_t i, std::optional<std::uint32_t> stored) {
+        Record& record = records_[i];
+        record.flags = static_cast<std::uint8_t>(
+            (record.flags & name_bits) | facts_bit | (stored ? stored_bit : 0) | writable_bit |
+            ((record.flags & directory_bit) != 0 ? facts_directory_bit : 0));
+        record.stored = stored.value_or(0);
+    }
     bool facts_of(std::uint32_t i, HostEntryFacts& facts) const;
 
     // The entry as the rest of the file services take it.

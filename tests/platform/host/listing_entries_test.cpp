@@ -75,6 +75,16 @@ TEST(ListingEntries, NamesKindsAndFactsComeBackAsSet) {
     EXPECT_EQ(read.modified, 0);
     EXPECT_FALSE(read.stored.has_value());
     EXPECT_FALSE(entries.facts_of(2, read));  // never read
+    // A stored attribute alone takes the kind from the listing.
+    entries.set_stored(3, 0x02U);
+    ASSERT_TRUE(entries.facts_of(3, read));
+    EXPECT_FALSE(read.is_directory);
+    EXPECT_TRUE(read.owner_writable);
+    EXPECT_EQ(read.stored, 0x02U);
+    entries.set_stored(1, std::nullopt);
+    ASSERT_TRUE(entries.facts_of(1, read));
+    EXPECT_TRUE(read.is_directory);
+    EXPECT_FALSE(read.stored.has_value());
 
     const DirectoryEntry entry = entries.entry(0);
     EXPECT_EQ(entry.host_name, "quarterly report 1.markdown");
