@@ -1,6 +1,7 @@
 #include "app/host_machine.hpp"
 
 #include "platform/host/environment.hpp"
+#include "platform/host/memory_reuse.hpp"
 
 namespace ondrel::app {
 
@@ -27,7 +28,9 @@ HostMachine::HostMachine()
       launcher_(front_end_->video(), front_end_->interactive() ? platform::ChildInput::terminal
                                                                : platform::ChildInput::none),
       machine_{&front_end_->video(), &front_end_->keyboard(), &clock_,   &dos_,
-               ports_.get(),         &environment_,           &launcher_} {}
+               ports_.get(),         &environment_,           &launcher_} {
+    platform::keep_freed_memory_for_reuse();
+}
 
 void HostMachine::finish() {
     front_end_->finish();

@@ -154,10 +154,15 @@ std::string dos_directory_form(std::string_view name) {
 }
 
 std::optional<DosDevice> dos_device_from_name(std::string_view name) {
-    std::string_view base = name.substr(0, name.find('.'));
-    if (base.size() != 3 && base.size() != 4) {
-        return std::nullopt;  // every device's name has three or four letters
+    // Every device's name has three or four letters: a longer base is told by its first five.
+    std::size_t base_size = 0;
+    while (base_size < name.size() && base_size < 5 && name[base_size] != '.') {
+        ++base_size;
     }
+    if (base_size != 3 && base_size != 4) {
+        return std::nullopt;
+    }
+    const std::string_view base = name.substr(0, base_size);
     for (const DeviceName& device : device_names) {
         if (base == device.name) {
             return device.device;

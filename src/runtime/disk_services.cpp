@@ -47,18 +47,29 @@ Text as_dos_path(const Text& text) {
     return text.substr(0, text.find('\0'));
 }
 
+// The first "." of a DOS name from a place on; a name is a dozen bytes, too few to hand the
+// search to the library.
+std::size_t dot_from(const std::string& name, std::size_t from) {
+    for (std::size_t i = from; i < name.size(); ++i) {
+        if (name[i] == '.') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
 // One 18-character cell: the name before its first ".", padded to 8; the "." and what follows
 // it up to the next "." (so "." and ".." both show a lone "."), padded to 4; the kind. The
 // cell is written over the text of the one before, so a long listing allocates nothing per
 // entry.
 void fill_listing_cell(const platform::FindEntry& entry, Text& cell) {
     const std::string& name = entry.name;
-    const std::size_t dot = name.find('.');
+    const std::size_t dot = dot_from(name, 0);
     cell.assign(name, 0, dot);
     cell.resize(std::max<std::size_t>(cell.size(), 8), ' ');
     const std::size_t extension_start = cell.size();
     if (dot != std::string::npos) {
-        const std::size_t end = name.find('.', dot + 1);
+        const std::size_t end = dot_from(name, dot + 1);
         cell.append(name, dot, end == std::string::npos ? std::string::npos : end - dot);
     }
     cell.resize(std::max<std::size_t>(cell.size(), extension_start + 4), ' ');

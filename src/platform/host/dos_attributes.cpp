@@ -38,11 +38,11 @@ struct XattrArguments {
     std::uint32_t flags = 0;
 };
 
-// The answer of a host read: its length, or -1 with errno set.
-StoredRead stored_from_value(ssize_t length, const ValueBuffer& buffer) {
+// The answer of a host read: its length, or -1 and the error number.
+StoredRead stored_from_value(ssize_t length, int error_number, const ValueBuffer& buffer) {
     StoredRead read;
     if (length < 0) {
-        switch (errno) {
+        switch (error_number) {
             case ENODATA:
             case ERANGE:  // bigger than any form this layer reads
                 read.outcome = StoredAttribute::absent;
@@ -52,7 +52,7 @@ StoredRead stored_from_value(ssize_t length, const ValueBuffer& buffer) {
                 break;
             default:
                 read.outcome = StoredAttribute::failed;
-                read.error_number = errno;
+                read.error_number = error_number;
                 break;
         }
         return read;
@@ -97,9 +97,7 @@ long getxattrat_entry(int directory_fd, const char* name, ValueBuffer& buffer) {
         length =
             getxattrat_value(directory_fd, name, buffer, static_cast<std::uint32_t>(buffer.size()));
     }
-    const int error_number = errno;
-    expect_value = length > 0 || (length < 0 && error_number == ERANGE);
-    errno = error_number;
+    expect_value = length > 0 || (length < 0 && errno == ERANGE);
     return length;
 }
 
@@ -107,7 +105,7 @@ StoredRead lgetxattr_entry(const std::string& directory, const char* name) {
     ValueBuffer buffer;
     const std::string host_path = join_host_path(directory, name);
     ssize_t length = ::lgetxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
-    return stored_from_value(length, buffer);
+    return stored_from_value(length, length < 0 ? errno : 0, buffer);
 }
 
 }  // namespace
@@ -141,7 +139,7 @@ DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts) {
 StoredRead read_stored_attribute(const std::string& host_path) {
     ValueBuffer buffer;
     ssize_t length = ::getxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
-    return stored_from_value(length, buffer);
+    return stored_from_value(length, length < 0 ? errno : 0, buffer);
 }
 
 DosError change_refusal(bool owner_writable, const StoredRead& stored, DosFunction function) {
@@ -168,13 +166,14 @@ StoredRead StoredAttributeReader::read_at(int directory_fd, const std::string& d
     }
     ValueBuffer buffer;
     long length = getxattrat_entry(directory_fd, name, buffer);
-    if (length >= 0 || !may_mean_no_such_call(errno)) {
-        return stored_from_value(static_cast<ssize_t>(length), buffer);
+    const int error_number = length < 0 ? errno : 0;
+    if (length >= 0 || !may_mean_no_such_call(error_number)) {
+        return stored_from_value(static_cast<ssize_t>(length), error_number, buffer);
     }
     // The call may not be there: the old one answers. When it answers otherwise, the refusal
     // was the call's own, and the old one is used from now on. (Where both refuse alike, the
     // file system or the sandbox refuses either way, and the answer is that refusal.)
-    const int refused = errno;
+    const int refused = error_number;
     StoredRead read = lgetxattr_entry(directory, name);
     const bool same_refusal = refused == EOPNOTSUPP ? read.outcome == StoredAttribute::unsupported
                                                     : read.outcome == StoredAttribute::failed &&

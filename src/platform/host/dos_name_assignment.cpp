@@ -227,20 +227,26 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
 // and 1-3, no device's name) is its own DOS name, found without working out its alias basis:
 // most names in a directory that DOS programs wrote are such names.
 bool plain_dos_spelling(std::string_view name) {
-    const std::size_t dot = name.find('.');
-    const std::string_view base = name.substr(0, dot);
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || extension.size() > 3 ||
-        (dot != std::string_view::npos && extension.empty())) {
+    if (name.size() > 12) {
+        return false;  // more than "NAME.EXT"
+    }
+    // One pass: every character plain but one dot at most.
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '.' && dot == std::string_view::npos) {
+            dot = i;
+        } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+            return false;
+        }
+    }
+    const std::size_t base = std::min(dot, name.size());
+    const std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    if (base == 0 || base > 8 || extension > 3 ||
+        (dot != std::string_view::npos && extension == 0)) {
         return false;
     }
-    auto plain = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    };
-    return std::all_of(base.begin(), base.end(), plain) &&
-           std::all_of(extension.begin(), extension.end(), plain) &&
-           !dos_device_from_name(base).has_value();
+    return !dos_device_from_name(name.substr(0, base)).has_value();
 }
 
 // An alias basis in a few bytes, kept for the many entries of a large directory that need

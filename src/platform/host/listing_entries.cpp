@@ -16,7 +16,7 @@ std::uint32_t ListingEntries::place_host_name(std::string_view host_name) {
     // A host name is at most a few hundred bytes (NAME_MAX), far less than a block.
     const std::size_t length = std::min(host_name.size(), block_size - 1);
     if (block_used_ + length + 1 > block_size) {
-        blocks_.push_back(std::make_unique<char[]>(block_size));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size));
         block_used_ = 0;
     }
     char* at = blocks_.back().get() + block_used_;
