@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/short_copy.hpp"
+
 namespace ondrel::platform {
 
 // The DOS attribute byte of a directory entry.
@@ -79,7 +81,7 @@ class FoundEntry {
           time_(time),
           date_(date),
           size_(size) {
-        std::copy_n(name.begin(), name_length_, name_.begin());
+        copy_short(name_.data(), name.data(), name_length_);
     }
     FindEntry entry() const {
         return FindEntry{std::string(name_.data(), name_length_), attribute_, size_, time_, date_};

@@ -76,7 +76,7 @@ void console_write_code(Console& console, std::uint8_t code, bool more_follow) {
     console.video_.changed();
 }
 
-void console_write_codes(Console& console, const Text& text) {
+void console_write_codes(Console& console, std::string_view text) {
     if (text.empty()) {
         return;
     }

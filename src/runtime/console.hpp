@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/video.hpp"
 #include "runtime/text.hpp"
@@ -39,7 +40,7 @@ class Console {
   private:
     friend void console_start(Console& console);
     friend void console_write_code(Console& console, std::uint8_t code, bool more_follow);
-    friend void console_write_codes(Console& console, const Text& text);
+    friend void console_write_codes(Console& console, std::string_view text);
     friend void console_line_end(Console& console);
     friend void console_clear(Console& console);
     friend void console_erase_previous_cell(Console& console);
@@ -65,7 +66,7 @@ void console_start(Console& console);
 // starts on a fresh one; a longer item starts where it is and wraps.
 void console_write_text(Console& console, const Text& text);
 // Codes as they are, without the fit rule (a prompt, a cell of the directory listing).
-void console_write_codes(Console& console, const Text& text);
+void console_write_codes(Console& console, std::string_view text);
 // One code; more_follow says whether a code of the same text comes after it.
 void console_write_code(Console& console, std::uint8_t code, bool more_follow);
 void console_line_end(Console& console);

@@ -7,11 +7,14 @@
 #include "runtime/disk_services.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/dos_file_system.hpp"
 #include "platform/machine.hpp"
+#include "platform/short_copy.hpp"
 #include "platform/wildcard.hpp"
 #include "runtime/error_table.hpp"
 #include "runtime/machine_parts.hpp"
@@ -59,22 +62,30 @@ std::size_t dot_from(const std::string& name, std::size_t from) {
 }
 
 // One 18-character cell: the name before its first ".", padded to 8; the "." and what follows
-// it up to the next "." (so "." and ".." both show a lone "."), padded to 4; the kind. The
-// cell is written over the text of the one before, so a long listing allocates nothing per
-// entry.
-void fill_listing_cell(const platform::FindEntry& entry, Text& cell) {
-    const std::string& name = entry.name;
-    const std::size_t dot = dot_from(name, 0);
-    cell.assign(name, 0, dot);
-    cell.resize(std::max<std::size_t>(cell.size(), 8), ' ');
-    const std::size_t extension_start = cell.size();
-    if (dot != std::string::npos) {
-        const std::size_t end = dot_from(name, dot + 1);
-        cell.append(name, dot, end == std::string::npos ? std::string::npos : end - dot);
+// it up to the next "." (so "." and ".." both show a lone "."), padded to 4; the kind. A DOS
+// name's parts fit those widths, so the cell is made in place of fixed size, with no text
+// allocated or grown per entry; longer parts (which no search gives) would be cut.
+struct ListingCell {
+    static constexpr std::size_t width = listing_cell_width;
+    std::array<char, width> codes{};
+
+    explicit ListingCell(const platform::FindEntry& entry) {
+        codes.fill(' ');
+        const std::string& name = entry.name;
+        const std::size_t dot = dot_from(name, 0);
+        platform::copy_short(codes.data(), name.data(),
+                             std::min({dot, name.size(), std::size_t{8}}));
+        if (dot != std::string::npos) {
+            const std::size_t end = std::min(dot_from(name, dot + 1), name.size());
+            platform::copy_short(codes.data() + 8, name.data() + dot,
+                                 std::min<std::size_t>(end - dot, 4));
+        }
+        if (entry.attribute.is_directory()) {
+            std::memcpy(codes.data() + 12, "<DIR> ", 6);
+        }
     }
-    cell.resize(std::max<std::size_t>(cell.size(), extension_start + 4), ' ');
-    cell += entry.attribute.is_directory() ? "<DIR> " : "      ";
-}
+    std::string_view text() const { return {codes.data(), codes.size()}; }
+};
 
 // Bytes per sector x sectors per cluster x free clusters. DOS reports at most 2 GB free (the
 // largest 32-bit count); a host figure beyond that is shown as that largest count.
@@ -100,13 +111,11 @@ void list_directory(Runtime& runtime, const CallSite& where) {
         raise_dos_error(found.error(), where);
     }
     const int width = console.width();
-    Text cell;
     for (;;) {
         if (console.column() + (listing_cell_width - 1) >= width) {
             console_line_end(console);
         }
-        fill_listing_cell(*found, cell);
-        console_write_codes(console, cell);
+        console_write_codes(console, ListingCell(*found).text());
         found = dos.find_next(search);
         if (!found) {
             if (found.error() == DosError::no_more_files) {

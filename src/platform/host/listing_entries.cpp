@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/short_copy.hpp"
+
 namespace ondrel::platform {
 
 void ListingEntries::trim() {
@@ -72,7 +74,7 @@ void ListingEntries::clear(std::uint32_t i) {
 void ListingEntries::set_dos_name(std::uint32_t i, std::string_view name) {
     Record& record = records_[i];
     record.dos_length = static_cast<std::uint8_t>(std::min(name.size(), dos_name_room));
-    std::copy_n(name.begin(), record.dos_length, record.dos_name.begin());
+    copy_short(record.dos_name.data(), name.data(), record.dos_length);
 }
 
 void ListingEntries::set_facts(std::uint32_t i, const HostEntryFacts& facts, EntryDetail detail) {
