@@ -104,12 +104,14 @@ struct DirectoryScan::Readers {
         const bool full = describe == EntryDetail::full;
         (full ? piece.facts.resize(count) : piece.stored.resize(count));
         piece.found.assign(count, 0);
+        if (!full) {
+            reader->read_entries_stored(at, directory, piece.names, piece.stored, piece.found);
+            return;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const char* name = piece.names[k];
-            const bool present =
-                full ? reader->read_host_entry_facts(at, directory, name, piece.facts[k])
-                     : reader->read_host_entry_stored(at, directory, name, piece.stored[k]);
-            piece.found[k] = present ? 1 : 0;
+            piece.found[k] =
+                reader->read_host_entry_facts(at, directory, name, piece.facts[k]) ? 1 : 0;
         }
     }
     // Hands the pieces made so far to the readers (started with the first): the full ones,

@@ -208,6 +208,38 @@ bool StoredAttributeReader::read_host_entry_stored(int directory_fd, const std::
     return read.outcome != StoredAttribute::failed || read.error_number != ENOENT;
 }
 
+void StoredAttributeReader::read_entries_stored(int directory_fd, const std::string& directory,
+                                                std::span<const char* const> names,
+                                                std::span<std::optional<std::uint32_t>> stored,
+                                                std::span<std::uint8_t> found) const {
+    // As getxattrat_entry asks: with no room until an entry has a value, then with room.
+    bool expect_value = false;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        long length = -1;
+        if (directory_fd >= 0 && uses_getxattrat()) {
+            ValueBuffer buffer;
+            const auto room = static_cast<std::uint32_t>(buffer.size());
+            length = getxattrat_value(directory_fd, names[k], buffer, expect_value ? room : 0);
+            if (length > 0 && !expect_value) {
+                length = getxattrat_value(directory_fd, names[k], buffer, room);
+            }
+            if (length >= 0) {
+                expect_value = length > 0;
+                stored[k] = stored_from_value(length, 0, buffer).value();
+                found[k] = 1;
+                continue;
+            }
+            if (errno == ENODATA) {
+                expect_value = false;
+                stored[k] = std::nullopt;
+                found[k] = 1;
+                continue;
+            }
+        }
+        found[k] = read_host_entry_stored(directory_fd, directory, names[k], stored[k]) ? 1 : 0;
+    }
+}
+
 bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored) {
     StoredRead read = read_stored_attribute(host_path);
     stored = read.value();

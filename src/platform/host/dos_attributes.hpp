@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,14 @@ class StoredAttributeReader {
     // when the entry is gone.
     bool read_host_entry_stored(int directory_fd, const std::string& directory, const char* name,
                                 std::optional<std::uint32_t>& stored) const;
+    // The same for many entries of one directory (a large directory read for a search), each
+    // answer as read_host_entry_stored gives it into stored[k] and found[k]: the answers most
+    // entries have (nothing stored, or a value) are taken in one loop, the others entry by
+    // entry as above.
+    void read_entries_stored(int directory_fd, const std::string& directory,
+                             std::span<const char* const> names,
+                             std::span<std::optional<std::uint32_t>> stored,
+                             std::span<std::uint8_t> found) const;
     // Whether getxattrat is still asked (false once it turned out not to be available).
     bool uses_getxattrat() const;
 

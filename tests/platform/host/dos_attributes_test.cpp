@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/host/host_calls.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {
@@ -136,6 +138,61 @@ std::string value_of(const std::string& path) {
     char value[64] = {};
     ssize_t length = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
     return length < 0 ? "none" : std::string(value, static_cast<std::size_t>(length));
+}
+
+TEST(DosAttributes, ManyEntriesReadAtOnceAnswerAsEachReadAlone) {
+    TestDrive drive;
+    // Runs of entries without a value and with one, in every order, a value too large for
+    // any form, and entries that are gone.
+    const struct {
+        const char* name;
+        std::optional<std::string> value;
+    } files[] = {
+        {"none1", std::nullopt},
+        {"text1", "0x22"},
+        {"text2", "0x6"},
+        {"none2", std::nullopt},
+        {"blob", samba_level5(0x11, 0x21)},
+        {"huge", std::string(300, 'x')},
+        {"none3", std::nullopt},
+        {"empty", ""},
+        {"text3", std::string("0x2\0", 4)},
+    };
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+        drive.directory.write_file(file.name, "");
+        if (file.value && !set_xattr(drive.host_path(file.name), *file.value)) {
+            GTEST_SKIP() << "the temporary folder keeps no user extended attributes";
+        }
+        names.emplace_back(file.name);
+    }
+    names.emplace_back("gone");
+    names.emplace_back("none1");
+    std::vector<const char*> texts;
+    for (const std::string& name : names) {
+        texts.push_back(name.c_str());
+    }
+    const UniqueFd directory(::open(drive.host_path("").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(directory.valid());
+    const std::string directory_path = drive.host_path("");
+    const StoredAttributeReader reader;
+    std::vector<std::optional<std::uint32_t>> stored(names.size(), 0x99U);
+    std::vector<std::uint8_t> found(names.size(), 2);
+    reader.read_entries_stored(directory.get(), directory_path, texts, stored, found);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        std::optional<std::uint32_t> alone = 0x99U;
+        const bool present =
+            reader.read_host_entry_stored(directory.get(), directory_path, texts[k], alone);
+        EXPECT_EQ(found[k], present ? 1 : 0);
+        if (present) {
+            EXPECT_EQ(stored[k], alone);
+        }
+    }
+    EXPECT_EQ(stored[1], 0x22U);
+    EXPECT_EQ(stored[4], 0x21U);
+    EXPECT_FALSE(stored[0].has_value());
+    EXPECT_EQ(found[names.size() - 2], 0);  // gone
 }
 
 TEST(DosAttributes, ArchiveIsSetOnceAnOpenFileIsChanged) {
