@@ -8,22 +8,24 @@
 
 namespace ondrel::platform {
 
-// Copies length bytes, at most sixteen, by two fixed-size copies that overlap as needed.
+// Copies length bytes, from sizeof(Word) to twice that many, as two words that overlap as
+// needed.
+template <typename Word>
+void copy_two_words(char* to, const char* from, std::size_t length) {
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + length - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies length bytes, at most sixteen, by fixed-size copies.
 inline void copy_short(char* to, const char* from, std::size_t length) {
     if (length >= 8) {
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + length - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + length - 8, &tail, 8);
+        copy_two_words<std::uint64_t>(to, from, length);
     } else if (length >= 4) {
-        std::uint32_t head = 0;
-        std::uint32_t tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + length - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + length - 4, &tail, 4);
+        copy_two_words<std::uint32_t>(to, from, length);
     } else if (length > 0) {
         const char first = from[0];
         const char middle = from[length / 2];
