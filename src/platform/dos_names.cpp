@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/code_page_437.hpp"
 
@@ -220,23 +221,39 @@ std::string dos_name_to_host(std::string_view dos_name) {
 
 namespace {
 
-// One field of an alias basis: the upper-cased codes from `from` to `to`, at most `keep` of them,
-// into out; answers how many. Blanks are removed, further dots are dropped from the base and
-// characters no name may hold become "_", each of which makes the basis lossy.
+// What a field of an alias basis makes of each code: the upper-cased code it keeps (none, 0,
+// for a blank or a dot, which are removed), and a lossy bit (100h) where the code is removed
+// or becomes "_" (+ , ; = [ ] and everything else no name may hold).
+constexpr std::uint16_t lossy_bit = 0x100;
+constexpr std::array<std::uint16_t, 256> make_field_table() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned code = 0; code < 256; ++code) {
+        const std::uint8_t upper = upper_table[code];
+        if (code == ' ' || code == '.') {
+            table[code] = lossy_bit;
+        } else if (name_character_table[upper]) {
+            table[code] = upper;
+        } else {
+            table[code] = lossy_bit | '_';
+        }
+    }
+    return table;
+}
+constexpr std::array<std::uint16_t, 256> field_table = make_field_table();
+
+// One field of an alias basis: the codes from `from` to `to` as field_table makes them, at
+// most `keep` of them, into out; answers how many.
 std::size_t copy_name_field(std::string_view codes, std::size_t from, std::size_t to, char* out,
                             std::size_t keep, bool& lossy) {
     std::size_t count = 0;
+    std::uint16_t lost = 0;
     for (std::size_t i = from; i < to && count < keep; ++i) {
-        const std::uint8_t code = upper_table[static_cast<std::uint8_t>(codes[i])];
-        if (code == ' ' || code == '.') {
-            lossy = true;
-        } else if (dos_name_character(code)) {
-            out[count++] = static_cast<char>(code);
-        } else {
-            out[count++] = '_';  // + , ; = [ ] and everything else no name may hold
-            lossy = true;
-        }
+        const std::uint16_t made = field_table[static_cast<std::uint8_t>(codes[i])];
+        lost |= made;
+        out[count] = static_cast<char>(made & 0xFFU);
+        count += (made & 0xFFU) != 0 ? 1 : 0;
     }
+    lossy = lossy || (lost & lossy_bit) != 0;
     return count;
 }
 
@@ -246,9 +263,8 @@ std::size_t copy_name_field(std::string_view codes, std::size_t from, std::size_
 AliasBasis basis_of_codes(std::string_view codes, bool lossy) {
     AliasBasis basis;
     const std::size_t size = codes.size();
-    auto code_at = [&codes](std::size_t i) {
-        return upper_table[static_cast<std::uint8_t>(codes[i])];
-    };
+    // Upper-casing leaves blanks and dots as they are, so the codes are looked at as they stand.
+    auto code_at = [&codes](std::size_t i) { return codes[i]; };
     // The first and last code that is neither a blank nor a dot.
     std::size_t first = 0;
     while (first < size && (code_at(first) == ' ' || code_at(first) == '.')) {
@@ -327,16 +343,35 @@ AliasBasis basis_of_host_codes(std::string_view codes, bool lossy) {
 }  // namespace
 
 AliasBasis alias_basis(std::string_view host_name) {
-    for (char c : host_name) {
-        const auto code = static_cast<std::uint8_t>(c);
-        if (code < 0x20 || code >= 0x7F) {
-            bool lossy = false;
-            const std::string codes = host_name_to_cp437(host_name, lossy);
-            return basis_of_host_codes(codes, lossy);
-        }
+    // Is any byte outside printable ASCII, and is any a blank: eight bytes at a time, each
+    // test setting the top bit of a byte where it holds (a borrow or carry from a byte that
+    // holds can set bits above it too, which changes no answer).
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    std::uint64_t other_bits = 0;
+    std::uint64_t blank_bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= host_name.size(); i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, host_name.data() + i, 8);
+        other_bits |= ((eight - 0x20 * ones) & ~eight) | ((eight + ones) | eight);
+        const std::uint64_t blanks_zero = eight ^ (0x20 * ones);
+        blank_bits |= (blanks_zero - ones) & ~blanks_zero;
+    }
+    bool other = (other_bits & tops) != 0;
+    bool blank = (blank_bits & tops) != 0;
+    for (; i < host_name.size(); ++i) {
+        const auto code = static_cast<std::uint8_t>(host_name[i]);
+        other |= code < 0x20 || code >= 0x7F;
+        blank |= code == ' ';
+    }
+    if (other) {
+        bool lossy = false;
+        const std::string codes = host_name_to_cp437(host_name, lossy);
+        return basis_of_host_codes(codes, lossy);
     }
     // The common case: the host bytes are their own code page 437 codes.
-    return basis_of_host_codes(host_name, false);
+    return blank ? basis_with_blanks(host_name, false) : basis_of_codes(host_name, false);
 }
 
 std::string basis_name(const AliasBasis& basis) {
