@@ -182,6 +182,29 @@ TEST(DosDirectory, HostNamesThatAreNoDosNamesGetAliases) {
     }
 }
 
+TEST(DosDirectory, AnAliasPassesOverARealNameAlsoWhereNoNameIsInAnotherCase) {
+    TestDrive drive;
+    // Upper-case names only: real names with a "~" and long names whose first alias they are.
+    const struct {
+        const char* host;
+        const char* dos;
+    } cases[] = {
+        {"LONGNA~1.TXT", "LONGNA~1.TXT"}, {"LONGNAME1.TXT", "LONGNA~2.TXT"},
+        {"ABCDEF~1", "ABCDEF~1"},         {"ABCDEFGHIJ", "ABCDEF~2"},
+        {"PLAIN.TXT", "PLAIN.TXT"},
+    };
+    for (const auto& test : cases) {
+        drive.directory.write_file(test.host, test.host);
+    }
+    const std::vector<std::string> names = find_names(*drive.dos, "*.*");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), std::size(cases));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.host);
+        EXPECT_EQ(std::count(names.begin(), names.end(), test.dos), 1);
+        EXPECT_EQ(dos_contents(*drive.dos, test.dos), test.host);
+    }
+}
+
 TEST(DosDirectory, AnAliasNeverComesToMeanAnotherFile) {
     TestDrive drive;
     drive.directory.write_file("longname_b.txt", "b");
