@@ -139,18 +139,10 @@ DosComponent parse_dos_component(std::string_view component) {
 }
 
 std::string dos_directory_form(std::string_view name) {
+    const DosFormFields fields = dos_form_fields(name);
     std::string form(11, ' ');
-    if (name == "." || name == "..") {
-        std::copy(name.begin(), name.end(), form.begin());
-        return form;
-    }
-    const std::size_t dot = name.find('.');
-    const std::string_view base = name.substr(0, std::min<std::size_t>(dot, 8));
-    std::copy(base.begin(), base.end(), form.begin());
-    if (dot != std::string_view::npos) {
-        const std::string_view extension = name.substr(dot + 1, 3);
-        std::copy(extension.begin(), extension.end(), form.begin() + 8);
-    }
+    std::copy(fields.base.begin(), fields.base.end(), form.begin());
+    std::copy(fields.extension.begin(), fields.extension.end(), form.begin() + 8);
     return form;
 }
 

@@ -4,6 +4,8 @@
 // Names here are code page 437 byte strings; host names are UTF-8.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +39,27 @@ struct DosComponent {
 };
 DosComponent parse_dos_component(std::string_view component);
 
-// "BASE.EXT" as the 11 bytes of a directory entry (blank padded, no dot). "." and ".." keep
-// their dots in the base field, as in a subdirectory's first two entries.
+// The two fields of "BASE.EXT" as a directory entry holds them: the base cut to 8, the
+// extension (after the first dot) cut to 3. "." and ".." are all base, as in a subdirectory's
+// first two entries. Inline and with no library search: it is taken for every entry of a
+// listing.
+struct DosFormFields {
+    std::string_view base;
+    std::string_view extension;
+};
+inline DosFormFields dos_form_fields(std::string_view name) {
+    if (name == "." || name == "..") {
+        return {name, {}};
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '.') {
+            return {name.substr(0, std::min<std::size_t>(i, 8)), name.substr(i + 1, 3)};
+        }
+    }
+    return {name.substr(0, 8), {}};
+}
+
+// "BASE.EXT" as the 11 bytes of a directory entry (the fields blank padded, no dot).
 std::string dos_directory_form(std::string_view name);
 
 // The device a name stands for: only the base field counts ("NUL.TXT" is NUL). AUX is COM1

@@ -87,9 +87,8 @@ long getxattrat_value(int directory_fd, const char* name, ValueBuffer& buffer, s
 // they are asked with no room for a value, which spares the kernel a buffer per call, and
 // only one that has a value is asked again. After a value the next entry is asked with room
 // at once, so a directory whose files all carry one (a Samba share) still takes one call per
-// entry.
-long getxattrat_entry(int directory_fd, const char* name, ValueBuffer& buffer) {
-    thread_local bool expect_value = false;
+// entry. expect_value carries that from one entry to the next.
+long getxattrat_entry(int directory_fd, const char* name, ValueBuffer& buffer, bool& expect_value) {
     const bool with_room = expect_value;
     long length = getxattrat_value(directory_fd, name, buffer,
                                    with_room ? static_cast<std::uint32_t>(buffer.size()) : 0);
@@ -165,7 +164,8 @@ StoredRead StoredAttributeReader::read_at(int directory_fd, const std::string& d
         return lgetxattr_entry(directory, name);
     }
     ValueBuffer buffer;
-    long length = getxattrat_entry(directory_fd, name, buffer);
+    thread_local bool expect_value = false;
+    long length = getxattrat_entry(directory_fd, name, buffer, expect_value);
     const int error_number = length < 0 ? errno : 0;
     if (length >= 0 || !may_mean_no_such_call(error_number)) {
         return stored_from_value(static_cast<ssize_t>(length), error_number, buffer);
@@ -212,25 +212,17 @@ void StoredAttributeReader::read_entries_stored(int directory_fd, const std::str
                                                 std::span<const char* const> names,
                                                 std::span<std::optional<std::uint32_t>> stored,
                                                 std::span<std::uint8_t> found) const {
-    // As getxattrat_entry asks: with no room until an entry has a value, then with room.
     bool expect_value = false;
     for (std::size_t k = 0; k < names.size(); ++k) {
-        long length = -1;
         if (directory_fd >= 0 && uses_getxattrat()) {
             ValueBuffer buffer;
-            const auto room = static_cast<std::uint32_t>(buffer.size());
-            length = getxattrat_value(directory_fd, names[k], buffer, expect_value ? room : 0);
-            if (length > 0 && !expect_value) {
-                length = getxattrat_value(directory_fd, names[k], buffer, room);
-            }
+            const long length = getxattrat_entry(directory_fd, names[k], buffer, expect_value);
             if (length >= 0) {
-                expect_value = length > 0;
                 stored[k] = stored_from_value(length, 0, buffer).value();
                 found[k] = 1;
                 continue;
             }
             if (errno == ENODATA) {
-                expect_value = false;
                 stored[k] = std::nullopt;
                 found[k] = 1;
                 continue;

@@ -38,29 +38,17 @@ bool find_by_spelling(int directory_fd, std::string_view dos_name, DirectoryEntr
 }  // namespace
 
 DirectoryListing::FormKey DirectoryListing::key_of(std::string_view dos_name) {
-    // The form's bytes straight from the name (as dos_directory_form lays them out), with no
-    // copy in between: the base's eight, blank padded, then the extension's three.
-    std::size_t dot = std::string_view::npos;
-    if (dos_name != "." && dos_name != "..") {
-        for (std::size_t i = 0; i < dos_name.size(); ++i) {
-            if (dos_name[i] == '.') {
-                dot = i;
-                break;
-            }
-        }
-    }
-    const std::size_t base_size = std::min<std::size_t>(std::min(dot, dos_name.size()), 8);
-    const std::size_t extension_size =
-        dot == std::string_view::npos ? 0 : std::min<std::size_t>(dos_name.size() - dot - 1, 3);
+    // The form's bytes packed straight from its fields, blank padded, with no copy between.
+    const auto [base, extension] = dos_form_fields(dos_name);
+    auto byte_of = [](std::string_view field, std::size_t b) {
+        return b < field.size() ? static_cast<std::uint8_t>(field[b]) : std::uint8_t{' '};
+    };
     FormKey key;
     for (std::size_t b = 0; b < 8; ++b) {
-        key.head = (key.head << 8) |
-                   (b < base_size ? static_cast<std::uint8_t>(dos_name[b]) : std::uint8_t{' '});
+        key.head = (key.head << 8) | byte_of(base, b);
     }
     for (std::size_t b = 0; b < 3; ++b) {
-        key.tail =
-            (key.tail << 8) | (b < extension_size ? static_cast<std::uint8_t>(dos_name[dot + 1 + b])
-                                                  : std::uint8_t{' '});
+        key.tail = (key.tail << 8) | byte_of(extension, b);
     }
     return key;
 }
