@@ -7,7 +7,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,30 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "stored_attribute_call.hpp"
+
 namespace {
 
-#if defined(SYS_getxattrat)
-constexpr long getxattrat_number = SYS_getxattrat;
-#elif defined(__x86_64__) || defined(__aarch64__)
-constexpr long getxattrat_number = 464;
-#else
-constexpr long getxattrat_number = -1;
-#endif
-
-struct XattrArguments {
-    std::uint64_t value = 0;
-    std::uint32_t size = 0;
-    std::uint32_t flags = 0;
-};
+using ondrel::bench::getxattrat_number;
 
 // The stored attribute's bits (0 when there is none), read relative to the directory.
 unsigned stored_bits(int directory_fd, const char* name) {
     char value[256];
-    XattrArguments arguments;
-    arguments.value = reinterpret_cast<std::uintptr_t>(value);
-    arguments.size = sizeof value - 1;
-    long length = ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW,
-                            "user.DOSATTRIB", &arguments, sizeof arguments);
+    long length = ondrel::bench::read_stored_value(directory_fd, name, value, sizeof value - 1);
     if (length <= 0) {
         return 0;
     }

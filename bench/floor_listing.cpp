@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,32 +14,16 @@
 #include <cstdio>
 #include <string>
 
+#include "stored_attribute_call.hpp"
+
 namespace {
 
-#if defined(SYS_getxattrat)
-constexpr long getxattrat_number = SYS_getxattrat;
-#elif defined(__x86_64__) || defined(__aarch64__)
-constexpr long getxattrat_number = 464;
-#else
-constexpr long getxattrat_number = -1;
-#endif
-
-struct XattrArguments {
-    std::uint64_t value = 0;
-    std::uint32_t size = 0;
-    std::uint32_t flags = 0;
-};
-
-bool have_getxattrat = getxattrat_number >= 0;
+bool have_getxattrat = ondrel::bench::getxattrat_number >= 0;
 
 long read_attribute(int directory_fd, const std::string& directory, const char* name, char* buffer,
                     std::uint32_t room) {
     if (have_getxattrat) {
-        XattrArguments arguments;
-        arguments.value = reinterpret_cast<std::uintptr_t>(buffer);
-        arguments.size = room;
-        long length = ::syscall(getxattrat_number, directory_fd, name, AT_SYMLINK_NOFOLLOW,
-                                "user.DOSATTRIB", &arguments, sizeof arguments);
+        long length = ondrel::bench::read_stored_value(directory_fd, name, buffer, room);
         if (length >= 0 || errno != ENOSYS) {
             return length;
         }
