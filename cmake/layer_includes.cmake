@@ -43,9 +43,11 @@ if(DEFINED FILE)
 else()
   set(files)
   foreach(folder ${folders_${LAYER}})
-    # The platform's own folder holds the host's as a subfolder: its rules files only.
+    # The platform's own folder holds the host's as a subfolder: its rules files, the kernel's
+    # and the volume format's only.
     if(LAYER STREQUAL "platform")
-      file(GLOB found ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp)
+      file(GLOB found ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp
+           ${SOURCE_DIR}/${folder}/dos/*.?pp ${SOURCE_DIR}/${folder}/fat/*.?pp)
     else()
       file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp)
     endif()

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "platform/host/dos_file_system.hpp"
-#include "platform/host/ports.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
+#include "platform/host/ports/host_ports.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
 #include "platform/standard_devices.hpp"

@@ -17,7 +17,7 @@
 
 #include "fuzz_support.hpp"
 #include "platform/code_page_437.hpp"
-#include "platform/host/child_console.hpp"
+#include "platform/host/processes/child_console.hpp"
 #include "platform/host/terminal/terminal_renderer.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/video.hpp"

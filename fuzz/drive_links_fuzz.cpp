@@ -23,7 +23,7 @@
 #include "../tests/platform/host/dos_syscall_filter.hpp"
 #include "fuzz_support.hpp"
 #include "platform/device_backend.hpp"
-#include "platform/host/dos_file_system.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
 
 namespace {
 

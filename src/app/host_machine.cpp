@@ -1,7 +1,7 @@
 #include "app/host_machine.hpp"
 
-#include "platform/host/environment.hpp"
-#include "platform/host/memory_reuse.hpp"
+#include "platform/host/host_environment.hpp"
+#include "platform/host/files/memory_reuse.hpp"
 
 namespace ondrel::app {
 

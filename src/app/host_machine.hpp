@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "platform/environment.hpp"
-#include "platform/host/dos_file_system.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
 #include "platform/host/host_clock.hpp"
-#include "platform/host/ports.hpp"
-#include "platform/host/process.hpp"
+#include "platform/host/ports/host_ports.hpp"
+#include "platform/host/processes/host_process_launcher.hpp"
 #include "platform/host/terminal/front_end.hpp"
 #include "platform/machine.hpp"
 #include "platform/standard_devices.hpp"

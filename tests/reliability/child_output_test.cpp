@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/child_console.hpp"
+#include "platform/host/processes/child_console.hpp"
 #include "platform/video.hpp"
 #include "support/test_machine.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/environment.hpp"
-#include "platform/host/dos_syscall_filter.hpp"
+#include "platform/host/files/dos_syscall_filter.hpp"
 #include "reliability/fault_support.hpp"
 #include "support/shell_harness.hpp"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_syscall_filter.hpp"
+#include "platform/host/files/dos_syscall_filter.hpp"
 #include "reliability/fault_support.hpp"
 #include "support/shell_harness.hpp"
 

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/dos_attributes.hpp"
+#include "platform/host/files/dos_attributes.hpp"
 #include "reliability/fault_support.hpp"
 #include "support/shell_harness.hpp"
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/dos_file_system.hpp"
-#include "platform/host/ports.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
+#include "platform/host/ports/host_ports.hpp"
 #include "platform/machine.hpp"
 #include "platform/standard_devices.hpp"
 #include "runtime/runtime.hpp"

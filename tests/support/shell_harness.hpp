@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_file_system.hpp"
-#include "platform/host/ports.hpp"
-#include "platform/host/process.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
+#include "platform/host/ports/host_ports.hpp"
+#include "platform/host/processes/host_process_launcher.hpp"
 #include "platform/machine.hpp"
 #include "platform/standard_devices.hpp"
 #include "support/test_machine.hpp"

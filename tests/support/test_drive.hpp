@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_file_system.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
 #include "support/test_machine.hpp"
 
 namespace ondrel::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/host/terminal/ending_signals.hpp"
+#include "platform/host/processes/ending_signals.hpp"
 #include "platform/host/terminal/headless_keyboard.hpp"
 #include "platform/host/terminal/headless_video.hpp"
 #include "platform/host/terminal/output_writes.hpp"

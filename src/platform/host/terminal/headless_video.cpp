@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/host/terminal/ending_signals.hpp"
+#include "platform/host/processes/ending_signals.hpp"
 
 namespace ondrel::platform::terminal {
 

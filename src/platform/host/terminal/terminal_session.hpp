@@ -23,7 +23,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/host/terminal/ending_signals.hpp"
+#include "platform/host/processes/ending_signals.hpp"
 #include "platform/host/terminal/terminal_renderer.hpp"
 
 namespace ondrel::platform::terminal {

@@ -1,0 +1,180 @@
+// One name in a large directory is found without reading the directory when an entry spells
+// it exactly. The answer must be the one the full listing gives: for names spelled exactly,
+// twins in other case, device names, aliases that share a base, names that are no entry, and
+// names removed and made again within a run; and an alias issued earlier keeps its file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
+#include "support/test_drive.hpp"
+
+namespace ondrel::platform {
+namespace {
+
+using testing::TestDrive;
+
+// Far more than the size from which a directory is no longer read for one name.
+constexpr int filler_files = 1000;
+
+// Host names with awkward DOS names; each file holds its own host name.
+const char* const awkward_names[] = {
+    "README.TXT",
+    "readme.txt",
+    "ReadMe.txt",
+    "notes.txt",
+    "Mixed.Txt",
+    "CAFE.TXT",
+    "caf\xc3\xa9.txt",
+    "\xc3\xa9t\xc3\xa9.txt",
+    "con.txt",
+    "NUL.TXT",
+    "long name one.text",
+    "long name two.text",
+    "QUARTE~1.MAR",
+    "quarterly report 1.markdown",
+    "quarterly report 2.markdown",
+    "X~1",
+    "PLAIN",
+    "resume.txt",
+    "Resum\xc3\xa9.txt",
+    "memo.txt",
+    "m\xc3\xa9mo.txt",
+    "Twin.txt",
+    "twin.txt",
+};
+
+void fill_big_directory(TestDrive& drive) {
+    for (const char* name : awkward_names) {
+        drive.directory.write_file(std::string("BIG/") + name, name);
+    }
+    for (int i = 0; i < filler_files; ++i) {
+        const std::string name = "filler file number " + std::to_string(i) + ".data";
+        drive.directory.write_file("BIG/" + name, name);
+    }
+    std::filesystem::create_directory(drive.host_path("BIG/SUBDIR"));
+    drive.directory.write_file("BIG/SUBDIR/IN.TXT", "in subdir");
+    std::filesystem::create_directory(drive.host_path("BIG/lowerdir"));
+    drive.directory.write_file("BIG/lowerdir/IN.TXT", "in lowerdir");
+    std::filesystem::create_symlink("README.TXT", drive.host_path("BIG/LINK.TXT"));
+    std::filesystem::create_symlink("/", drive.host_path("BIG/OUT.TXT"));
+}
+
+std::vector<std::string> listed_names(DosFileSystem& dos, const std::string& pattern) {
+    std::vector<std::string> names;
+    FindState state;
+    const std::uint8_t every =
+        DosAttribute::hidden | DosAttribute::system | DosAttribute::directory;
+    for (DosResult<FindEntry> entry = dos.find_first(pattern, every, state); entry;
+         entry = dos.find_next(state)) {
+        names.push_back(entry->name);
+    }
+    return names;
+}
+
+// What a lookup of path answers: the file's text, or the DOS error of the open and of the
+// attribute query.
+std::string answer_for(DosFileSystem& dos, const std::string& path) {
+    DosResult<DosAttribute> attribute = dos.get_attribute(path);
+    std::string answer = "attribute " + std::to_string(attribute ? attribute->raw() : 0) +
+                         " error " + std::to_string(static_cast<int>(attribute.error()));
+    DosResult<Handle> handle = dos.open(path, AccessMode::read_only);
+    if (!handle) {
+        return answer + ", open error " + std::to_string(static_cast<int>(handle.error()));
+    }
+    std::string text(64, '\0');
+    DosResult<std::uint16_t> got =
+        dos.read(*handle, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    dos.close(*handle);
+    text.resize(got ? *got : 0);
+    return answer + ", text " + text;
+}
+
+// The names to look up: every name the listing shows, in the case typed and in lower case,
+// and names no entry has.
+std::vector<std::string> names_to_try(const std::vector<std::string>& listed) {
+    std::vector<std::string> names;
+    for (const std::string& name : listed) {
+        if (name.rfind("FILLER", 0) == 0 && name != "FILLER~1.DAT") {
+            continue;  // one of them stands for all
+        }
+        names.push_back(name);
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+        names.push_back(lower);
+    }
+    for (const char* missing : {"NOTTHERE.TXT", "QUARTE~9.MAR", "LONGNA~9.TEX", "README.TX"}) {
+        names.emplace_back(missing);
+    }
+    return names;
+}
+
+TEST(DosLargeDirectory, OneNameAnswersAsTheFullListingDoes) {
+    TestDrive drive;
+    fill_big_directory(drive);
+    std::vector<std::string> listed = listed_names(*drive.dos, "BIG\\*.*");
+    ASSERT_GT(listed.size(), static_cast<std::size_t>(filler_files));
+    for (const char* expected : {"README.TXT", "CAFE.TXT", "QUARTE~1.MAR", "SUBDIR"}) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), expected), listed.end()) << expected;
+    }
+    // Every answer with the listing read, then each again in a fresh run that has read nothing.
+    std::vector<std::pair<std::string, std::string>> answers;
+    for (const std::string& name : names_to_try(listed)) {
+        for (const std::string& path :
+             {"BIG\\" + name, "BIG\\" + name + "\\IN.TXT", "C:\\BIG\\" + name}) {
+            answers.emplace_back(path, answer_for(*drive.dos, path));
+        }
+    }
+    for (const auto& [path, listed_answer] : answers) {
+        drive.restart();
+        EXPECT_EQ(answer_for(*drive.dos, path), listed_answer) << path;
+    }
+}
+
+TEST(DosLargeDirectory, AHostChangeAfterTheListingIsSeenAndAliasesKeepTheirFiles) {
+    TestDrive drive;
+    fill_big_directory(drive);
+    listed_names(*drive.dos, "BIG\\*.*");
+    const std::string alias_answer = answer_for(*drive.dos, "BIG\\LONGNA~2.TEX");
+    ASSERT_NE(alias_answer.find("text long name two.text"), std::string::npos) << alias_answer;
+
+    // A host name that sorts before both long names comes; a name spelled exactly is found
+    // and deleted without the listing, which must still be read again afterwards.
+    drive.directory.write_file("BIG/long name a.text", "long name a.text");
+    EXPECT_NE(answer_for(*drive.dos, "BIG\\README.TXT").find("text README.TXT"), std::string::npos);
+    EXPECT_TRUE(drive.dos->remove("BIG\\README.TXT"));
+    EXPECT_FALSE(drive.directory.exists("BIG/README.TXT"));
+    std::vector<std::string> listed = listed_names(*drive.dos, "BIG\\*.*");
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "README.TXT"), 1);  // the twin's now
+    EXPECT_EQ(answer_for(*drive.dos, "BIG\\LONGNA~2.TEX"), alias_answer);
+    EXPECT_NE(answer_for(*drive.dos, "BIG\\LONGNA~3.TEX").find("text long name a.text"),
+              std::string::npos);
+}
+
+TEST(DosLargeDirectory, ANameRemovedAndMadeAgainKeepsTheListingAsItWas) {
+    TestDrive drive;
+    fill_big_directory(drive);
+    const std::vector<std::string> before = listed_names(*drive.dos, "BIG\\*.*");
+    // With the listing read, and in a fresh run that finds the name without it.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(drive.dos->remove("BIG\\PLAIN"));
+        EXPECT_FALSE(drive.directory.exists("BIG/PLAIN"));
+        EXPECT_EQ(answer_for(*drive.dos, "BIG\\PLAIN"), "attribute 0 error 2, open error 2");
+        DosResult<Handle> made = drive.dos->create("BIG\\PLAIN", DosAttribute(0));
+        ASSERT_TRUE(made);
+        drive.dos->close(*made);
+        EXPECT_TRUE(drive.directory.exists("BIG/PLAIN"));
+        EXPECT_EQ(listed_names(*drive.dos, "BIG\\*.*"), before);
+        drive.restart();
+    }
+}
+
+}  // namespace
+}  // namespace ondrel::platform
