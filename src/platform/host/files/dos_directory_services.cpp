@@ -15,6 +15,7 @@
 #include "platform/host/files/file_system_state.hpp"
 #include "platform/host/files/host_dos_file_system.hpp"
 #include "platform/host/files/host_rename.hpp"
+#include "platform/host/files/new_host_name.hpp"
 #include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
@@ -225,17 +226,17 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
         return allowed.error();
     }
     const bool is_directory = S_ISDIR(now->info.st_mode);
-    const std::string new_host_name = dos_name_to_host(to->last.name);
+    const std::string new_host = new_host_name(to->last.name);
     // A link moves as it is: where it leads from its new place is found when it is used.
     const int error_number =
         rename_no_replace(from->directory.fd.get(), source.host_name, to->directory.fd.get(),
-                          new_host_name, is_directory && !source.is_link);
+                          new_host, is_directory && !source.is_link);
     if (error_number != 0) {
         return dos_error_from_host({error_number, DosFunction::rename, true});
     }
     state_->cache.note_removed(cache_key_of(*from), from->directory.fd.get(), source.dos_name);
     state_->cache.note_added(cache_key_of(*to), to->directory.fd.get(),
-                             DirectoryEntry{new_host_name, to->last.name, source.is_directory,
+                             DirectoryEntry{new_host, to->last.name, source.is_directory,
                                             source.is_link, std::nullopt});
     return {};
 }

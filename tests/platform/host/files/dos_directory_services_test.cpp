@@ -86,9 +86,9 @@ TEST(DosDirectory, RenameAnswersWithDosErrors) {
         SCOPED_TRACE(::testing::Message() << test.from << " -> " << test.to);
         EXPECT_EQ(drive.dos->rename(test.from, test.to).error(), test.error);
     }
-    EXPECT_EQ(drive.directory.read_file("FOLDER/inner.txt"), "i");
-    EXPECT_EQ(drive.directory.read_file("FOLDER/MOVED.TXT"), "a");
-    EXPECT_EQ(drive.directory.read_file("LONGFILE.TEX"), "b");
+    EXPECT_EQ(drive.directory.read_file("folder/inner.txt"), "i");
+    EXPECT_EQ(drive.directory.read_file("folder/moved.txt"), "a");
+    EXPECT_EQ(drive.directory.read_file("longfile.tex"), "b");
     EXPECT_EQ(dos_contents(*drive.dos, "\\folder\\inner.txt"), "i");
     EXPECT_EQ(find_names(*drive.dos, "\\*.*"),
               (std::vector<std::string>{"CUR", "DIR2", "FOLDER", "LONGFILE.TEX"}));
