@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/processes/start_directory.hpp"
+#include "platform/host/start_directory.hpp"
 
 namespace ondrel::testing {
 

@@ -10,7 +10,7 @@
 
 #include "platform/device_backend.hpp"
 #include "platform/dos_file_system.hpp"
-#include "platform/host/processes/start_directory.hpp"
+#include "platform/host/start_directory.hpp"
 
 namespace ondrel::platform {
 

@@ -38,7 +38,7 @@
 
 #include "platform/host/processes/child_signals.hpp"
 #include "platform/host/processes/interpreter_arguments.hpp"
-#include "platform/host/processes/start_directory.hpp"
+#include "platform/host/start_directory.hpp"
 #include "platform/process.hpp"
 
 namespace ondrel::platform {
