@@ -4,7 +4,9 @@
 // waits for input, where the record must be what the same run ended by the end of its input
 // writes; once in the middle of a long listing, where every row must be there once, in order.
 // And nothing a launched program or a printer command started may outlive a run so ended:
-// every process below the program has ended by the time the program has.
+// every process below the program has ended by the time the program has; nor one ended by a
+// crash signal, nor by SIGKILL of the shell or of its keeper (the process started, whose child
+// the shell is), also without /proc (a mount namespace with an empty file system over it).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -45,10 +47,12 @@ std::string without_clock(const std::string& transcript) {
 }
 
 // The program in the drive's directory, its input a pipe held open by the test, its
-// transcript in the file "output", with the environment strings settings added.
+// transcript in the file "output", with the environment strings settings added; without_proc:
+// in a mount namespace of its own with an empty /proc (root only).
 class HeadlessRun {
   public:
-    explicit HeadlessRun(const TemporaryDirectory& drive, std::vector<std::string> settings = {})
+    explicit HeadlessRun(const TemporaryDirectory& drive, std::vector<std::string> settings = {},
+                         bool without_proc = false)
         : output_(drive.path() / "output") {
         int ends[2] = {-1, -1};
         if (::pipe(ends) != 0) {
@@ -77,7 +81,13 @@ class HeadlessRun {
             for (std::string& setting : settings) {
                 ::putenv(setting.data());
             }
-            ::execl(ONDREL_BINARY, ONDREL_BINARY, static_cast<char*>(nullptr));
+            if (without_proc) {
+                ::execlp("unshare", "unshare", "-m", "sh", "-c",
+                         "mount -t tmpfs none /proc && exec \"$0\"", ONDREL_BINARY,
+                         static_cast<char*>(nullptr));
+            } else {
+                ::execl(ONDREL_BINARY, ONDREL_BINARY, static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
         ::close(ends[0]);
@@ -110,6 +120,12 @@ class HeadlessRun {
     }
 
     void send(int number) const { ASSERT_EQ(::kill(pid_, number), 0); }
+    // The shell itself: the one child of the process started (its keeper).
+    pid_t shell() const {
+        const std::string children = read_text("/proc/" + std::to_string(pid_) + "/task/" +
+                                               std::to_string(pid_) + "/children");
+        return static_cast<pid_t>(std::atoi(children.c_str()));
+    }
     // The wait status once the program has ended.
     int wait_for_end() {
         int status = 0;
@@ -135,9 +151,9 @@ class HeadlessRun {
         int unread = -1;
         return ::ioctl(input_, FIONREAD, &unread) == 0 && unread == 0;
     }
-    // The system call the program is in: read(2) of descriptor 0.
+    // The system call the shell is in: read(2) of descriptor 0.
     bool reads_input() const {
-        const std::string call = read_text("/proc/" + std::to_string(pid_) + "/syscall");
+        const std::string call = read_text("/proc/" + std::to_string(shell()) + "/syscall");
         return call.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
     }
 
@@ -268,6 +284,101 @@ TEST(HeadlessSignals, NothingStartedOutlivesARunEndedBySignal) {
             kill_all(pids);
         }
     }
+}
+
+// Ended within the time the ending takes (without /proc each look asks every process number).
+bool ends_soon(pid_t pid) {
+    for (int i = 0; i < 1000 && !process_ended(pid); ++i) {
+        ::usleep(10000);
+    }
+    return process_ended(pid);
+}
+
+bool can_hide_proc() {
+    return std::system("unshare -m true 2>/dev/null") == 0;
+}
+
+TEST(HeadlessSignals, NothingStartedOutlivesACrashOrAKill) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool to_keeper;  // sent to the process started rather than to the shell
+        bool without_proc;
+    };
+    const Case cases[] = {
+        {.name = "SIGSEGV", .signal = SIGSEGV, .to_keeper = false, .without_proc = false},
+        {.name = "SIGABRT", .signal = SIGABRT, .to_keeper = false, .without_proc = false},
+        {.name = "SIGBUS", .signal = SIGBUS, .to_keeper = false, .without_proc = false},
+        {.name = "SIGFPE", .signal = SIGFPE, .to_keeper = false, .without_proc = false},
+        {.name = "SIGILL", .signal = SIGILL, .to_keeper = false, .without_proc = false},
+        {.name = "SIGKILL of the shell",
+         .signal = SIGKILL,
+         .to_keeper = false,
+         .without_proc = false},
+        {.name = "SIGKILL of the keeper",
+         .signal = SIGKILL,
+         .to_keeper = true,
+         .without_proc = false},
+        {.name = "SIGSEGV, no /proc", .signal = SIGSEGV, .to_keeper = false, .without_proc = true},
+        {.name = "SIGKILL of the shell, no /proc",
+         .signal = SIGKILL,
+         .to_keeper = false,
+         .without_proc = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.without_proc && !can_hide_proc()) {
+            continue;  // a mount namespace needs root
+        }
+        TemporaryDirectory drive;
+        drive.write_file("jobs.sh", leftover_jobs);
+        HeadlessRun run(drive, {"COMSPEC=/bin/sh"}, c.without_proc);
+        ASSERT_TRUE(run.started());
+        const std::string line = "run . ./jobs.sh; echo $$ >> pids; exec sleep 100\n";
+        run.type("display before\n" + line);
+        const std::vector<pid_t> pids = wait_for_pids(drive, leftover_job_count + 1);
+        ASSERT_EQ(pids.size(), leftover_job_count + 1);
+        const pid_t shell = run.shell();
+        ASSERT_GT(shell, 1);
+        if (c.to_keeper) {
+            run.send(c.signal);
+        } else {
+            ASSERT_EQ(::kill(shell, c.signal), 0);
+        }
+        const int status = run.wait_for_end();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        if (c.signal != SIGKILL) {
+            // The record written from what was made beforehand.
+            EXPECT_NE(run.transcript().find("\nbefore\n<clock>>run . ./jobs.sh"), std::string::npos)
+                << run.transcript();
+        }
+        EXPECT_TRUE(ends_soon(shell)) << "the shell outlived its keeper";
+        for (pid_t pid : pids) {
+            EXPECT_TRUE(ends_soon(pid)) << "process " << pid << " outlived the program";
+        }
+        kill_all(pids);
+    }
+}
+
+TEST(HeadlessSignals, WithoutProcWhatALaunchLeftIsEndedAtItsEnd) {
+    if (!can_hide_proc()) {
+        GTEST_SKIP() << "a mount namespace needs root (CAP_SYS_ADMIN)";
+    }
+    TemporaryDirectory drive;
+    drive.write_file("jobs.sh", leftover_jobs);
+    HeadlessRun run(drive, {"COMSPEC=/bin/sh"}, true);
+    ASSERT_TRUE(run.started());
+    // The launch stays until every job has written its number.
+    run.type("run . ./jobs.sh; until [ \"$(wc -l < pids)\" -ge 4 ]; do sleep 0.05; done\n");
+    ASSERT_TRUE(run.waits_for_input(30000));
+    const std::vector<pid_t> pids = pids_written(drive);
+    ASSERT_EQ(pids.size(), leftover_job_count);
+    // Ended by the end of the launch, while the shell goes on.
+    for (pid_t pid : pids) {
+        EXPECT_TRUE(process_ended(pid)) << "process " << pid << " outlived the launch";
+    }
+    EXPECT_FALSE(process_ended(run.shell()));
+    kill_all(pids);
 }
 
 }  // namespace
