@@ -362,6 +362,13 @@ AliasBasis alias_basis(std::string_view host_name) {
     return blank ? basis_with_blanks(host_name, false) : basis_of_codes(host_name, false);
 }
 
+AliasBasis alias_tail_basis(std::string_view host_name) {
+    bool lossy = false;
+    AliasBasis basis = basis_of_codes(host_name_to_cp437(host_name, lossy), lossy);
+    basis.needs_tail = true;
+    return basis;
+}
+
 std::string basis_name(const AliasBasis& basis) {
     std::string name = basis.base;
     if (!basis.extension.empty()) {

@@ -129,9 +129,8 @@ class NameAssignment {
         }
         for (std::uint32_t i : lower_case_) {
             if ((twins_possible || has_tilde(i)) && !claimed_.insert(i)) {
-                keep_basis(i, alias_basis(entries_.host_name(i)));
                 entries_.set_dos_name(i, {});
-                unnamed_.push_back(i);
+                give_way(i);
             }
         }
     }
@@ -141,7 +140,7 @@ class NameAssignment {
         sort_by_host_name(other_case_, entries_);
         for (std::uint32_t i : other_case_) {
             if (!claim(i, basis_name(bases_[basis_of_[i]].unpacked()))) {
-                unnamed_.push_back(i);
+                give_way(i);
             }
         }
     }
@@ -197,6 +196,11 @@ class NameAssignment {
     void keep_basis(std::uint32_t i, const AliasBasis& basis) {
         basis_of_[i] = static_cast<std::uint32_t>(bases_.size());
         bases_.emplace_back(basis);
+    }
+    // A name taken by a twin before it: the entry gets an alias instead.
+    void give_way(std::uint32_t i) {
+        keep_basis(i, alias_tail_basis(entries_.host_name(i)));
+        unnamed_.push_back(i);
     }
     bool has_tilde(std::uint32_t i) const {
         return entries_.dos_name(i).find('~') != std::string_view::npos;
