@@ -43,7 +43,9 @@ enum class ChannelKind : std::uint8_t {
     disk_file,
 };
 
-inline constexpr std::size_t channel_kind_count = 13;
+// disk_file is the last kind.
+inline constexpr std::size_t channel_kind_count =
+    static_cast<std::size_t>(ChannelKind::disk_file) + 1;
 inline constexpr std::uint16_t read_buffer_size = 128;
 
 // One open channel, owned by the list from a successful open until its close.
@@ -90,11 +92,10 @@ class Channels {
     PrinterPortState& printer(int port) { return printers_[static_cast<std::size_t>(port - 1)]; }
     // Serial ports 1-4 (index 0-3).
     SerialPortState& serial(int port) { return serials_[static_cast<std::size_t>(port - 1)]; }
-    // The DOS console output that "CONS:" writes through (TAB expansion, then the teletype).
-    platform::DosConsoleOutput& console_output() { return console_output_; }
 
   private:
     friend platform::Machine& machine_parts(Channels& channels);
+    friend platform::DosConsoleOutput& channels_console_output(Channels& channels);
 
     platform::Machine& machine_;
     Console& console_;

@@ -277,9 +277,8 @@ int store_created_attribute(int fd, std::uint8_t dos_bits) {
     ValueBuffer buffer{};
     ssize_t length = ::fgetxattr(fd, attribute_name, buffer.data(), buffer.size());
     if (length < 0 && errno == ENODATA) {
-        if ((dos_bits & (DosAttribute::hidden | DosAttribute::system)) == 0) {
-            return 0;
-        }
+        // Archive is stored too, though the file reads as archive without it: a Samba client
+        // (and a backup through the share that goes by the bit) sees no archive otherwise.
         std::string text = format_dosattrib(wanted);
         return ::fsetxattr(fd, attribute_name, text.data(), text.size(), 0) == 0 ? 0 : errno;
     }

@@ -233,12 +233,12 @@ TEST(DosLargeDirectory, ANameRemovedAndMadeAgainKeepsTheListingAsItWas) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(drive.dos->remove("BIG\\PLAIN"));
-        EXPECT_FALSE(drive.directory.exists("BIG/PLAIN"));
+        EXPECT_FALSE(drive.directory.exists("BIG/PLAIN") || drive.directory.exists("BIG/plain"));
         EXPECT_EQ(answer_for(*drive.dos, "BIG\\PLAIN"), "attribute 0 error 2, open error 2");
         DosResult<Handle> made = drive.dos->create("BIG\\PLAIN", DosAttribute(0));
         ASSERT_TRUE(made);
         drive.dos->close(*made);
-        EXPECT_TRUE(drive.directory.exists("BIG/PLAIN"));
+        EXPECT_TRUE(drive.directory.exists("BIG/plain"));
         EXPECT_EQ(listed_names(*drive.dos, "BIG\\*.*"), before);
         drive.restart();
     }
