@@ -8,6 +8,7 @@
 
 #include "app/command_line.hpp"
 #include "app/host_machine.hpp"
+#include "platform/host/processes/process_limits.hpp"
 #include "platform/host/start_settings.hpp"
 #include "shell/prompt_cycle.hpp"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     if (auto status = answer_command_line(argc, argv)) {
         return *status;
     }
+    // A write past the host's file-size limit is a failed write, not the end of the run.
+    ondrel::platform::ignore_file_size_limit_signal();
     ondrel::app::HostMachine host;
     try {
         ondrel::shell::run_shell(host.machine());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/files/host_dos_file_system.hpp"
+#include "support/start_directory_at.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {
@@ -121,7 +122,7 @@ TEST(DosDirectory, ChangeAndGetTheCurrentDirectoryPerDrive) {
     EXPECT_EQ(*drive.dos->current_directory(4), "TOOLS\\BIN");
     EXPECT_EQ(*drive.dos->current_directory(0), "DOS");
     EXPECT_EQ(drive.dos->current_drive(), 2);
-    EXPECT_EQ(std::filesystem::path(drive.dos->current_host_directory()),
+    EXPECT_EQ(ondrel::testing::start_directory_path(*drive.dos),
               std::filesystem::canonical(drive.host_path("dos")));
     const struct {
         const char* path;
