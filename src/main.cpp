@@ -11,6 +11,7 @@
 
 #include "app/command_line.hpp"
 #include "app/host_machine.hpp"
+#include "platform/host/processes/process_limits.hpp"
 #include "platform/host/start_settings.hpp"
 #include "shell/prompt_cycle.hpp"
 
@@ -41,6 +42,8 @@ std::optional<int> answer_command_line(int argc, char** argv) {
             return write_answer(ondrel::app::help_text());
         case StartRequest::Action::show_version:
             return write_answer(ondrel::app::version_text());
+        case StartRequest::Action::show_place:
+            return write_answer(ondrel::app::place_text(request.place));
         case StartRequest::Action::refuse:
             // A refused start is the one way out that is not status 0: nothing was started.
             std::fprintf(stderr, "%s\n", request.refusal.c_str());
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
     if (auto status = answer_command_line(argc, argv)) {
         return *status;
     }
+    // A write past the host's file-size limit is a failed write, not the end of the run.
+    ondrel::platform::ignore_file_size_limit_signal();
     ondrel::app::HostMachine host;
     try {
         ondrel::shell::run_shell(host.machine());

@@ -69,7 +69,7 @@ TEST(HeadlessFaults, FullDiskKeepsWhatWasWritten) {
     const ProgramOutcome outcome =
         run_in(drive, "copy big.txt small\\out.txt\ndisplay not reached\n");
     expect_report(outcome, 61);
-    const std::string written = drive.read_file("SMALL/OUT.TXT");
+    const std::string written = drive.read_file("SMALL/out.txt");
     EXPECT_GT(written.size(), 16U * 1024U);
     EXPECT_EQ(written, source.substr(0, written.size()));
 }
