@@ -26,6 +26,9 @@ std::optional<int> answer_command_line(int argc, char** argv) {
         case StartRequest::Action::show_version:
             std::fputs(ondrel::app::version_text().c_str(), stdout);
             return 0;
+        case StartRequest::Action::show_place:
+            std::fputs(ondrel::app::place_text(request.place).c_str(), stdout);
+            return 0;
         case StartRequest::Action::refuse:
             // A refused start is the one way out that is not status 0: nothing was started.
             std::fprintf(stderr, "%s\n", request.refusal.c_str());

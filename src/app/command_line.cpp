@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "runtime/error_places.hpp"
+
 namespace ondrel::app {
 
 namespace {
@@ -38,6 +40,24 @@ std::optional<std::string> show_help(std::string_view, std::string_view, std::st
 std::optional<std::string> show_version(std::string_view, std::string_view, std::string_view,
                                         StartRequest& request) {
     request.action = StartRequest::Action::show_version;
+    return std::nullopt;
+}
+
+// "N": the number after "pgm-ctr:" in an error report, one of the table's.
+std::optional<std::string> show_place(std::string_view option, std::string_view value,
+                                      std::string_view, StartRequest& request) {
+    std::uint32_t number = 0;
+    const bool digits =
+        !value.empty() && value.size() <= 9 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    for (char c : digits ? value : std::string_view()) {
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (!digits || runtime::find_place(number) == nullptr) {
+        return std::string(option) + ": no place in the shell has the number " + quoted(value);
+    }
+    request.action = StartRequest::Action::show_place;
+    request.place = number;
     return std::nullopt;
 }
 
@@ -91,7 +111,7 @@ std::optional<std::string> bind_port(std::string_view option, std::string_view v
     return std::nullopt;
 }
 
-constexpr std::array<OptionRow, 11> options = {{
+constexpr std::array<OptionRow, 12> options = {{
     {"drive", 'd', "L=DIR", "ONDREL_DRIVE_", map_drive,
      "host directory DIR as drive L: (C=DIR: start in DIR)"},
     {"columns", 0, "N", "ONDREL_COLUMNS", set_columns, "40 for a 40 x 25 screen, 80 for 80 x 25"},
@@ -105,6 +125,7 @@ constexpr std::array<OptionRow, 11> options = {{
     {"com2", 0, "PATH", "ONDREL_COM2", bind_port, "serial port COM2: a host device, FIFO or file"},
     {"com3", 0, "PATH", "ONDREL_COM3", bind_port, "serial port COM3: a host device, FIFO or file"},
     {"com4", 0, "PATH", "ONDREL_COM4", bind_port, "serial port COM4: a host device, FIFO or file"},
+    {"where", 0, "N", "", show_place, "say where the shell was at \"pgm-ctr: N\" and leave"},
     {"help", 'h', "", "", show_help, "show this help and leave"},
     {"version", 'V', "", "", show_version, "show the version and leave"},
 }};
@@ -196,6 +217,14 @@ std::string version_text() {
            "Copyright (c) 2026 the Ondrel developers. MIT licence: free to copy and share.\n";
 }
 
+std::string place_text(std::uint32_t place) {
+    const runtime::PlaceRow* row = runtime::find_place(place);
+    if (row == nullptr) {
+        return {};
+    }
+    return std::string(row->command) + ": " + std::string(row->operation) + "\n";
+}
+
 std::string help_text() {
     std::string text =
         "Usage: ondrel [OPTION]...\n"
@@ -224,7 +253,8 @@ std::string help_text() {
         "When standard input or standard output is not a terminal, the keys are read\n"
         "from standard input and a transcript of the screen goes to standard output.\n"
         "\n"
-        "Any failure ends the program with \"Error N at pgm-ctr: M\" (exit status 0).\n"
+        "Any failure ends the program with \"Error N at pgm-ctr: M\" (exit status 0);\n"
+        "ondrel --where M says which command failed doing what.\n"
         "The manual, with every error number: man ondrel (docs/ondrel.1 in the\n"
         "sources).\n";
     return text;

@@ -292,11 +292,11 @@ int mark_archive(int fd) {
         fd, [](std::uint32_t old) { return (old & ~normal) | DosAttribute::archive; });
 }
 
-void copy_stored_attribute(const std::string& from, const std::string& to) {
+void copy_stored_attribute(int from_fd, int to_fd) {
     ValueBuffer buffer{};
-    ssize_t length = ::getxattr(from.c_str(), attribute_name, buffer.data(), buffer.size());
+    ssize_t length = ::fgetxattr(from_fd, attribute_name, buffer.data(), buffer.size());
     if (length >= 0) {
-        ::setxattr(to.c_str(), attribute_name, buffer.data(), static_cast<std::size_t>(length), 0);
+        ::fsetxattr(to_fd, attribute_name, buffer.data(), static_cast<std::size_t>(length), 0);
     }
 }
 

@@ -113,7 +113,7 @@ int store_created_attribute(int fd, std::uint8_t dos_bits);
 // The file at fd is being written: a stored value without archive gains it, in its own form;
 // a file with none stays without (it reads as archive). 0 or the errno of the failure.
 int mark_archive(int fd);
-// Copies the stored value, byte for byte, from one host path to another.
-void copy_stored_attribute(const std::string& from, const std::string& to);
+// Copies the stored value, byte for byte, from one open file to another.
+void copy_stored_attribute(int from_fd, int to_fd);
 
 }  // namespace ondrel::platform
