@@ -16,9 +16,9 @@ namespace ondrel::app {
 struct StartRequest {
     enum class Action {
         run,           // start the shell with the settings
-        show_help,     // write help_text() to standard output, exit status 0
-        show_version,  // write version_text() to standard output, exit status 0
-        show_place,    // write place_text of `place` to standard output, exit status 0
+        show_help,     // write help_text() to standard output, exit status 0 (1 when it fails)
+        show_version,  // write version_text() to standard output, exit status 0 (1 when it fails)
+        show_place,    // write place_text of `place` to standard output, exit status 0 (1 ...)
         refuse,        // write the refusal line to standard error, exit status 2
     };
     Action action = Action::run;
