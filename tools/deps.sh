@@ -21,6 +21,7 @@ test       libgmock-dev      module gmock
 test       tmux              command tmux
 test       strace            command strace
 test       python3           command python3
+test       trash-cli         command trash-list
 bench      strace            command strace
 fuzz       clang             command clang
 fuzz       libclang-rt-14-dev package libclang-rt-14-dev

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "platform/host/files/dos_attributes.hpp"
-#include "platform/host/files/host_dos_file_system.hpp"
 #include "platform/host/files/file_system_state.hpp"
-#include "platform/host/host_calls.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
 #include "platform/host/files/listing_entries.hpp"
+#include "platform/host/files/trash.hpp"
+#include "platform/host/host_calls.hpp"
 #include "platform/wildcard.hpp"
 
 namespace ondrel::platform {
@@ -161,10 +162,11 @@ DosResult<Outcome> delete_candidate(const FileSystemState& state, const Resolved
         return refusal;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
-    if (::unlinkat(directory_fd, name, 0) != 0) {
-        return errno == ENOENT
-                   ? Outcome::gone
-                   : DosResult<Outcome>(dos_error_from_host({errno, DosFunction::remove, true}));
+    if (const int error_number = remove_host_entry(state.trash, directory_fd, entry.host_name);
+        error_number != 0) {
+        return error_number == ENOENT ? Outcome::gone
+                                      : DosResult<Outcome>(dos_error_from_host(
+                                            {error_number, DosFunction::remove, true}));
     }
     return Outcome::deleted;
 }

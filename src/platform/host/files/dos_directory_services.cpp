@@ -145,8 +145,10 @@ DosStatus HostDosFileSystem::remove(const std::string& path) {
         return refusal;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
-    if (::unlinkat(where.directory.fd.get(), entry->host_name.c_str(), 0) != 0) {
-        return dos_error_from_host({errno, DosFunction::remove, true});
+    if (const int error_number =
+            remove_host_entry(state_->trash, where.directory.fd.get(), entry->host_name);
+        error_number != 0) {
+        return dos_error_from_host({error_number, DosFunction::remove, true});
     }
     const std::string dos_name = entry->dos_name;
     state_->cache.note_removed(cache_key_of(where), where.directory.fd.get(), dos_name);
@@ -235,9 +237,9 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
         return dos_error_from_host({error_number, DosFunction::rename, true});
     }
     state_->cache.note_removed(cache_key_of(*from), from->directory.fd.get(), source.dos_name);
-    state_->cache.note_added(cache_key_of(*to), to->directory.fd.get(),
-                             DirectoryEntry{new_host, to->last.name, source.is_directory,
-                                            source.is_link, std::nullopt});
+    state_->cache.note_added(
+        cache_key_of(*to), to->directory.fd.get(),
+        DirectoryEntry{new_host, to->last.name, source.is_directory, source.is_link, std::nullopt});
     return {};
 }
 

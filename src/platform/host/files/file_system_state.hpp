@@ -69,6 +69,7 @@ struct FileSystemState {
     DirectoryCache cache;
     std::vector<OpenFile> handles;  // handle number = index + first_handle
     std::map<FileIdentity, int> open_count;
+    std::optional<Trash> trash;  // deleted files go there (--trash), else they are unlinked
 
     static constexpr Handle first_handle = 5;  // 0-4 are DOS's standard handles
 

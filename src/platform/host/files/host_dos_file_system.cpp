@@ -156,6 +156,10 @@ HostDosFileSystem::~HostDosFileSystem() {
     }
 }
 
+void HostDosFileSystem::use_trash(std::optional<Trash> trash) {
+    state_->trash = std::move(trash);
+}
+
 void HostDosFileSystem::leave_caches_for_exit() {
     state_->cache.leave_for_exit();
 }

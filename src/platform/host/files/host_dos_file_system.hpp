@@ -6,10 +6,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/device_backend.hpp"
 #include "platform/dos_file_system.hpp"
+#include "platform/host/files/trash.hpp"
 #include "platform/host/start_directory.hpp"
 
 namespace ondrel::platform {
@@ -64,6 +66,9 @@ class HostDosFileSystem final : public DosFileSystem, public StartDirectory {
     // Where a child starts: the current directory of the current drive, opened beneath its
     // root now; "path not found" when it is gone or leads outside by now.
     DosResult<UniqueFd> open_start_directory() override;
+
+    // Deleted files go into the trash from now on (--trash), or are unlinked again (nothing).
+    void use_trash(std::optional<Trash> trash);
 
     // The run has ended normally (host_dos_file_system.cpp): cached directory listings are left for
     // the process's end to take back instead of being freed one by one. Files and searches are
