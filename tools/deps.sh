@@ -21,6 +21,8 @@ test       libgmock-dev      module gmock
 test       tmux              command tmux
 test       strace            command strace
 test       python3           command python3
+test       dosfstools        package dosfstools
+test       mtools            command mcopy
 bench      strace            command strace
 fuzz       clang             command clang
 fuzz       libclang-rt-14-dev package libclang-rt-14-dev
