@@ -179,7 +179,7 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
 // ONDREL_NO_INSTALL=1; the missing packages are named either way.
 TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
     const std::string all_build = "g++ cmake make pkg-config";
-    const std::string all_test = "tmux strace python3";
+    const std::string all_test = "tmux strace python3 mkfs.fat mcopy";
     struct Case {
         const char* name;
         std::string groups;
@@ -207,7 +207,7 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
          .named = "installing: libvterm-dev"},
         {.name = "the tests' packages that are missing, and only those",
          .groups = "build test",
-         .commands = all_build + " strace python3",
+         .commands = all_build + " strace python3 mkfs.fat mcopy",
          .modules = "ncurses vterm gmock",
          .apt_calls = "update -qq\ninstall -y -qq libgtest-dev tmux\n"},
         {.name = "no pkg-config: its package and every module's",
