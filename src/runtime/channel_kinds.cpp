@@ -177,14 +177,14 @@ void console_device_write_text(Channels& channels, ChannelRecord&, const Text& t
     if (text.empty())
         return;
     for (char c : text) {
-        channels.console_output().write(static_cast<std::uint8_t>(c));
+        channels_console_output(channels).write(static_cast<std::uint8_t>(c));
     }
     console_adopt_hardware_cursor(channels.console());
 }
 
 void console_device_write_line_end(Channels& channels, ChannelRecord&, const CallSite&) {
-    channels.console_output().write(cr);
-    channels.console_output().write(lf);
+    channels_console_output(channels).write(cr);
+    channels_console_output(channels).write(lf);
     console_adopt_hardware_cursor(channels.console());
 }
 
@@ -302,42 +302,104 @@ std::int32_t serial_length(Channels& channels, ChannelRecord& record, const Call
     return static_cast<std::int32_t>(waiting);
 }
 
-using Entry = ChannelKindEntry;
+using enum ChannelKind;
 
-// One entry per kind, in the order of ChannelKind. A CR LF is one line end on a disk file and
-// on the serial ports, whose received bytes come in blocks as a file's do. An operating-system
-// character device hands over each byte as it comes and keeps the LF; the keyboard would have
-// to wait for the key after Enter to look.
+// One row per kind, in the order of ChannelKind, each naming every operation. A CR LF is one
+// line end on a disk file and on the serial ports, whose received bytes come in blocks as a
+// file's do. An operating-system character device hands over each byte as it comes and keeps
+// the LF; the keyboard would have to wait for the key after Enter to look.
 constexpr auto not_read = not_for_this_device;
 constexpr auto not_tested = not_for_this_device_test;
-const std::array<Entry, channel_kind_count> kind_table = {{
-    {"NULL:", false, true, false, not_read, nothing_to_write, nothing_to_end, not_tested,
-     nothing_waiting},
-    {"KYBD:", true, false, false, keyboard_fill_buffer, not_for_this_device_text,
-     not_for_this_device, not_tested, nothing_waiting},
-    {"SCRN:", false, true, false, not_read, screen_write_text, screen_write_line_end, not_tested,
-     nothing_waiting},
-    {"CONS:", false, true, false, not_read, console_device_write_text,
-     console_device_write_line_end, not_tested, nothing_waiting},
-    {"LPT1:", false, true, false, not_read, printer_write_text, printer_write_line_end, not_tested,
-     nothing_waiting},
-    {"LPT2:", false, true, false, not_read, printer_write_text, printer_write_line_end, not_tested,
-     nothing_waiting},
-    {"LPT3:", false, true, false, not_read, printer_write_text, printer_write_line_end, not_tested,
-     nothing_waiting},
-    {"COM1:", true, true, true, serial_fill_buffer, serial_write_text, serial_write_line_end,
-     serial_at_end, serial_length},
-    {"COM2:", true, true, true, serial_fill_buffer, serial_write_text, serial_write_line_end,
-     serial_at_end, serial_length},
-    {"COM3:", true, true, true, serial_fill_buffer, serial_write_text, serial_write_line_end,
-     serial_at_end, serial_length},
-    {"COM4:", true, true, true, serial_fill_buffer, serial_write_text, serial_write_line_end,
-     serial_at_end, serial_length},
-    {"", true, true, false, character_device_fill_buffer, character_device_write_text,
-     character_device_write_line_end, character_device_at_end, nothing_waiting},
-    {"", true, true, true, disk_file_fill_buffer, disk_file_write_text, disk_file_write_line_end,
-     disk_file_at_end, disk_file_length},
-}};
+
+constexpr ChannelKindEntry printer_row(ChannelKind kind, std::string_view name) {
+    return {.kind = kind,
+            .device_name = name,
+            .opens_for_write = true,
+            .fill_buffer = not_read,
+            .write_text = printer_write_text,
+            .write_line_end = printer_write_line_end,
+            .at_end = not_tested,
+            .length = nothing_waiting};
+}
+
+constexpr ChannelKindEntry serial_row(ChannelKind kind, std::string_view name) {
+    return {.kind = kind,
+            .device_name = name,
+            .opens_for_read = true,
+            .opens_for_write = true,
+            .cr_lf_is_one_line_end = true,
+            .fill_buffer = serial_fill_buffer,
+            .write_text = serial_write_text,
+            .write_line_end = serial_write_line_end,
+            .at_end = serial_at_end,
+            .length = serial_length};
+}
+
+constexpr auto kind_table = std::to_array<ChannelKindEntry>({
+    {.kind = null,
+     .device_name = "NULL:",
+     .opens_for_write = true,
+     .fill_buffer = not_read,
+     .write_text = nothing_to_write,
+     .write_line_end = nothing_to_end,
+     .at_end = not_tested,
+     .length = nothing_waiting},
+    {.kind = kybd,
+     .device_name = "KYBD:",
+     .opens_for_read = true,
+     .fill_buffer = keyboard_fill_buffer,
+     .write_text = not_for_this_device_text,
+     .write_line_end = not_for_this_device,
+     .at_end = not_tested,
+     .length = nothing_waiting},
+    {.kind = scrn,
+     .device_name = "SCRN:",
+     .opens_for_write = true,
+     .fill_buffer = not_read,
+     .write_text = screen_write_text,
+     .write_line_end = screen_write_line_end,
+     .at_end = not_tested,
+     .length = nothing_waiting},
+    {.kind = cons,
+     .device_name = "CONS:",
+     .opens_for_write = true,
+     .fill_buffer = not_read,
+     .write_text = console_device_write_text,
+     .write_line_end = console_device_write_line_end,
+     .at_end = not_tested,
+     .length = nothing_waiting},
+    printer_row(lpt1, "LPT1:"),
+    printer_row(lpt2, "LPT2:"),
+    printer_row(lpt3, "LPT3:"),
+    serial_row(com1, "COM1:"),
+    serial_row(com2, "COM2:"),
+    serial_row(com3, "COM3:"),
+    serial_row(com4, "COM4:"),
+    {.kind = character_device,
+     .device_name = {},
+     .opens_for_read = true,
+     .opens_for_write = true,
+     .fill_buffer = character_device_fill_buffer,
+     .write_text = character_device_write_text,
+     .write_line_end = character_device_write_line_end,
+     .at_end = character_device_at_end,
+     .length = nothing_waiting},
+    {.kind = disk_file,
+     .device_name = {},
+     .opens_for_read = true,
+     .opens_for_write = true,
+     .cr_lf_is_one_line_end = true,
+     .fill_buffer = disk_file_fill_buffer,
+     .write_text = disk_file_write_text,
+     .write_line_end = disk_file_write_line_end,
+     .at_end = disk_file_at_end,
+     .length = disk_file_length},
+});
+
+// A kind without its row, a row twice or out of order, or an operation left out does not build.
+static_assert(kind_table.size() == channel_kind_count, "one row per channel kind");
+static_assert(channel_kind_rows_complete(kind_table),
+              "the rows follow ChannelKind, each with every operation");
 
 }  // namespace
 

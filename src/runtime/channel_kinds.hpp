@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "runtime/channels.hpp"
@@ -21,6 +22,7 @@
 namespace ondrel::runtime {
 
 struct ChannelKindEntry {
+    ChannelKind kind = ChannelKind::disk_file;
     std::string_view device_name;  // empty for the operating system's kinds
     bool opens_for_read = false;
     bool opens_for_write = false;
@@ -35,6 +37,22 @@ struct ChannelKindEntry {
     int (*at_end)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
     std::int32_t (*length)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
 };
+
+// True when the rows are one per kind, in the order of ChannelKind, each with every operation:
+// the table is held to it at compile time.
+constexpr bool channel_kind_rows_complete(std::span<const ChannelKindEntry> rows) {
+    if (rows.size() != channel_kind_count)
+        return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ChannelKindEntry& row = rows[i];
+        if (static_cast<std::size_t>(row.kind) != i || row.fill_buffer == nullptr ||
+            row.write_text == nullptr || row.write_line_end == nullptr || row.at_end == nullptr ||
+            row.length == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
 
 const ChannelKindEntry& channel_kind_entry(ChannelKind kind);
 

@@ -43,7 +43,9 @@ enum class ChannelKind : std::uint8_t {
     disk_file,
 };
 
-inline constexpr std::size_t channel_kind_count = 13;
+// disk_file is the last kind.
+inline constexpr std::size_t channel_kind_count =
+    static_cast<std::size_t>(ChannelKind::disk_file) + 1;
 inline constexpr std::uint16_t read_buffer_size = 128;
 
 // One open channel, owned by the list from a successful open until its close.
@@ -90,11 +92,10 @@ class Channels {
     PrinterPortState& printer(int port) { return printers_[static_cast<std::size_t>(port - 1)]; }
     // Serial ports 1-4 (index 0-3).
     SerialPortState& serial(int port) { return serials_[static_cast<std::size_t>(port - 1)]; }
-    // The DOS console output that "CONS:" writes through (TAB expansion, then the teletype).
-    platform::DosConsoleOutput& console_output() { return console_output_; }
 
   private:
     friend platform::Machine& machine_parts(Channels& channels);
+    friend platform::DosConsoleOutput& channels_console_output(Channels& channels);
 
     platform::Machine& machine_;
     Console& console_;
@@ -105,22 +106,22 @@ class Channels {
 };
 
 void open_channel(Channels& channels, const Text& name, ChannelNumber number, ChannelMode mode,
-                  const CallSite& where = CallSite::current());
+                  const CallSite& where = SourceLocation::current());
 // -1 at the end of the data, 0 otherwise.
 int channel_at_end(Channels& channels, ChannelNumber number,
-                   const CallSite& where = CallSite::current());
+                   const CallSite& where = SourceLocation::current());
 Text read_line(Channels& channels, ChannelNumber number,
-               const CallSite& where = CallSite::current());
+               const CallSite& where = SourceLocation::current());
 void write_text(Channels& channels, ChannelNumber number, const Text& text,
-                const CallSite& where = CallSite::current());
+                const CallSite& where = SourceLocation::current());
 void write_line_end(Channels& channels, ChannelNumber number,
-                    const CallSite& where = CallSite::current());
+                    const CallSite& where = SourceLocation::current());
 // A disk file's length of 2 GiB or more does not fit and is error 75, as is reading past it.
 std::int32_t channel_length(Channels& channels, ChannelNumber number,
-                            const CallSite& where = CallSite::current());
+                            const CallSite& where = SourceLocation::current());
 void close_channel(Channels& channels, ChannelNumber number,
-                   const CallSite& where = CallSite::current());
-void close_all_channels(Channels& channels, const CallSite& where = CallSite::current());
+                   const CallSite& where = SourceLocation::current());
+void close_all_channels(Channels& channels, const CallSite& where = SourceLocation::current());
 ChannelNumber free_channel_number(const Channels& channels);
 // True when the number names an open channel.
 bool channel_open(const Channels& channels, ChannelNumber number);

@@ -23,7 +23,7 @@ constexpr char variable_name[] = "COMSPEC";
 // row; the whole screen then moves up, the way the child's own terminal would have scrolled,
 // so the shell goes on below what the child wrote.
 void keep_cursor_in_window(Console& console) {
-    platform::CellGrid& grid = console.video().grid();
+    platform::CellGrid& grid = console_video(console).grid();
     platform::Position at = grid.cursor();
     if (at.row >= grid.height()) {
         grid.scroll_up(1, grid.height(), console.attribute());
@@ -77,14 +77,13 @@ void run_command_interpreter(Runtime& runtime, const Text& command, const CallSi
     // not write over the last cell of the row.
     console_end_pending_scroll(runtime.console);
     console_sync_hardware_cursor(runtime.console);
-    platform::DosStatus status = machine.launcher->exec(*program, tail, *machine.environment,
-                                                        machine.dos->current_host_directory());
+    platform::DosStatus status = machine.launcher->exec(*program, tail, *machine.environment);
     if (!status) {
         raise_dos_error(status.error(), where);
     }
     keep_cursor_in_window(runtime.console);
     console_adopt_hardware_cursor(runtime.console);
-    runtime.console.video().changed();
+    console_video(runtime.console).changed();
 }
 
 }  // namespace ondrel::runtime

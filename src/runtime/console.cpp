@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/keyboard.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
@@ -117,7 +118,7 @@ void console_sync_hardware_cursor(Console& console) {
 
 void console_show_now(Console& console) {
     console_sync_hardware_cursor(console);
-    console.video().show_now();
+    console_video(console).show_now();
 }
 
 void console_end_pending_scroll(Console& console) {

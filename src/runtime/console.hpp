@@ -32,12 +32,11 @@ class Console {
     bool pending_scroll() const { return cursor_.column == 0; }
     std::uint8_t attribute() const { return attribute_; }
 
-    // The machine parts the console draws on and reads from, for the run-time rooms that
-    // drive them (the line editor, the program end, the command interpreter).
-    platform::Video& video() { return video_; }
-    platform::Keyboard& keyboard() { return keyboard_; }
-
   private:
+    // The machine parts the console draws on and reads from, for the run-time services that
+    // drive them (machine_parts.hpp): a command never reaches the grid or the keyboard.
+    friend platform::Video& console_video(Console& console);
+    friend platform::Keyboard& console_keyboard(Console& console);
     friend void console_start(Console& console);
     friend void console_write_code(Console& console, std::uint8_t code, bool more_follow);
     friend void console_write_codes(Console& console, std::string_view text);

@@ -2,6 +2,7 @@
 #include "runtime/line_editor.hpp"
 
 #include "platform/control_codes.hpp"
+#include "runtime/machine_parts.hpp"
 
 namespace ondrel::runtime {
 
@@ -86,11 +87,11 @@ Text take_field(const Text& typed) {
 
 Text console_read_field(Console& console, const Text& prompt) {
     console_write_codes(console, prompt);
-    VisibleCursor cursor(console.video().grid());
+    VisibleCursor cursor(console_video(console).grid());
     LineEditor editor(console);
     for (;;) {
         console_show_now(console);
-        std::optional<platform::Key> key = console.keyboard().read_key();
+        std::optional<platform::Key> key = console_keyboard(console).read_key();
         if (!key) {
             throw InputEnded{};
         }

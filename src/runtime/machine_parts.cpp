@@ -12,4 +12,16 @@ platform::Machine& machine_parts(Channels& channels) {
     return channels.machine_;
 }
 
+platform::Video& console_video(Console& console) {
+    return console.video_;
+}
+
+platform::Keyboard& console_keyboard(Console& console) {
+    return console.keyboard_;
+}
+
+platform::DosConsoleOutput& channels_console_output(Channels& channels) {
+    return channels.console_output_;
+}
+
 }  // namespace ondrel::runtime

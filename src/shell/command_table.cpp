@@ -70,9 +70,10 @@ constexpr bool rows_in_chain_order() {
     return true;
 }
 
-static_assert(rows_in_chain_order(), "command rows must be numbered 1..31 in chain order");
-// Numbered in order and 31 of them: every row of the chain is there, each once.
-static_assert(rows.size() == command_rows_total, "the chain has 31 rows");
+static_assert(rows_in_chain_order(),
+              "command rows must be numbered from 1 to command_rows_total in chain order");
+// Numbered in order and command_rows_total of them: every row of the chain is there, each once.
+static_assert(rows.size() == command_rows_total, "the chain has command_rows_total rows");
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/channels.hpp"
 #include "support/test_machine.hpp"
 
 namespace {
@@ -17,6 +18,24 @@ using ondrel::runtime::Console;
 using ondrel::runtime::Text;
 using ondrel::testing::screen_rows;
 using ondrel::testing::ScriptedKeyboard;
+
+// The grid and the keyboard under the console, and the teletype under CONS:, are the run-time
+// services' own (runtime/machine_parts.hpp, which the build refuses to the shell and the
+// commands): nothing that holds the console or the channels reaches them.
+template <typename T>
+concept hands_out_the_video = requires(T& t) {
+    t.video();
+};
+template <typename T>
+concept hands_out_the_keyboard = requires(T& t) {
+    t.keyboard();
+};
+template <typename T>
+concept hands_out_the_teletype = requires(T& t) {
+    t.console_output();
+};
+static_assert(!hands_out_the_video<Console> && !hands_out_the_keyboard<Console>);
+static_assert(!hands_out_the_teletype<ondrel::runtime::Channels>);
 
 struct Screen {
     Screen(int width, int height) : video(width, height), console(video, keys) {

@@ -6,32 +6,10 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos_function.hpp"
 #include "platform/dos_error.hpp"
 
 namespace ondrel::platform {
-
-// The INT 21h functions a host failure can belong to.
-enum class DosFunction : std::uint8_t {
-    create,                 // 3Ch
-    create_new,             // 5Bh
-    open,                   // 3Dh
-    close,                  // 3Eh
-    read,                   // 3Fh
-    write,                  // 40h
-    remove,                 // 41h
-    seek,                   // 42h
-    attributes,             // 43h
-    make_directory,         // 39h
-    remove_directory,       // 3Ah
-    change_directory,       // 3Bh
-    get_current_directory,  // 47h
-    find_first,             // 4Eh
-    find_next,              // 4Fh
-    rename,                 // 56h
-    exec,                   // 4Bh
-    device_info,            // 4400h/4401h
-    free_space,             // 36h
-};
 
 // What the caller knows of the failing call beyond errno.
 struct HostFailure {

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "platform/host/files/dos_attributes.hpp"
-#include "platform/host/files/host_dos_file_system.hpp"
 #include "platform/host/files/file_system_state.hpp"
-#include "platform/host/host_calls.hpp"
+#include "platform/host/files/host_dos_file_system.hpp"
 #include "platform/host/files/host_rename.hpp"
+#include "platform/host/files/new_host_name.hpp"
+#include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
 
@@ -225,17 +226,17 @@ DosStatus HostDosFileSystem::rename(const std::string& old_path, const std::stri
         return allowed.error();
     }
     const bool is_directory = S_ISDIR(now->info.st_mode);
-    const std::string new_host_name = dos_name_to_host(to->last.name);
+    const std::string new_host = new_host_name(to->last.name);
     // A link moves as it is: where it leads from its new place is found when it is used.
     const int error_number =
         rename_no_replace(from->directory.fd.get(), source.host_name, to->directory.fd.get(),
-                          new_host_name, is_directory && !source.is_link);
+                          new_host, is_directory && !source.is_link);
     if (error_number != 0) {
         return dos_error_from_host({error_number, DosFunction::rename, true});
     }
     state_->cache.note_removed(cache_key_of(*from), from->directory.fd.get(), source.dos_name);
     state_->cache.note_added(cache_key_of(*to), to->directory.fd.get(),
-                             DirectoryEntry{new_host_name, to->last.name, source.is_directory,
+                             DirectoryEntry{new_host, to->last.name, source.is_directory,
                                             source.is_link, std::nullopt});
     return {};
 }
@@ -328,25 +329,20 @@ DosResult<DiskFree> HostDosFileSystem::free_space(std::uint8_t drive) const {
     return result;
 }
 
-std::string HostDosFileSystem::current_host_directory() const {
+DosResult<UniqueFd> HostDosFileSystem::open_start_directory() {
     Drive* drive = state_->drive(state_->current_drive);
     if (drive == nullptr) {
-        return ".";
+        return DosError::path_not_found;
     }
-    // The directory as it is found beneath the root now, by its real path: a child starts
-    // there, never where a link re-pointed since would lead. A current directory removed on
-    // the host, or leading outside now, has the child start at the drive's root.
+    // The directory as it is found beneath the root now: a child starts there, never where a
+    // link re-pointed since would lead, and never anywhere else when it is gone.
     DosResult<detail::OpenDirectory> directory =
         state_->open_directory(*drive, drive->current, DosFunction::change_directory);
-    if (directory) {
-        std::array<char, 4096> real{};
-        const std::string link = descriptor_path(directory->fd.get());
-        const ssize_t length = ::readlink(link.c_str(), real.data(), real.size());
-        if (length > 0 && static_cast<std::size_t>(length) < real.size() && real[0] == '/') {
-            return std::string(real.data(), static_cast<std::size_t>(length));
-        }
+    if (!directory) {
+        return directory.error() == DosError::too_many_open_files ? DosError::too_many_open_files
+                                                                  : DosError::path_not_found;
     }
-    return drive->root.real_path();
+    return std::move(directory->fd);
 }
 
 }  // namespace ondrel::platform

@@ -14,6 +14,7 @@
 #include "platform/environment.hpp"
 #include "platform/host/files/dos_attributes.hpp"
 #include "platform/host/files/file_system_state.hpp"
+#include "platform/host/files/new_host_name.hpp"
 #include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
@@ -237,7 +238,7 @@ DosStatus may_replace(const detail::FileSystemState& state, const FoundFile& fou
 
 // The created file's attributes. Read-only holds from now on; this handle may still write, as
 // in DOS. The stored attribute follows the new bits in the form it had; a file without one
-// gets one only for hidden or system. Everything that could refuse the create was checked
+// gets them with archive in the text form. Everything that could refuse the create was checked
 // before the file was touched: a failure here leaves the bits the file already had.
 void give_attributes(int fd, const struct stat& info, DosAttribute attribute) {
     if (attribute.is_read_only()) {
@@ -304,7 +305,7 @@ DosResult<Handle> HostDosFileSystem::create(const std::string& path, DosAttribut
         return looked_up.error();
     }
     const DirectoryEntry* entry = *looked_up;
-    const std::string host_name = dos_name_to_host(where.last.name);
+    const std::string host_name = new_host_name(where.last.name);
     DosResult<UniqueFd> opened = entry != nullptr
                                      ? open_to_replace(*state_, where, *entry, attribute)
                                      : make_new_file(where, host_name);

@@ -10,6 +10,7 @@
 
 #include "platform/device_backend.hpp"
 #include "platform/dos_file_system.hpp"
+#include "platform/host/start_directory.hpp"
 
 namespace ondrel::platform {
 
@@ -18,7 +19,7 @@ class Environment;
 // Drive letter ('A'..'Z') to the host directory it maps.
 using DriveMap = std::map<char, std::string>;
 
-class HostDosFileSystem final : public DosFileSystem {
+class HostDosFileSystem final : public DosFileSystem, public StartDirectory {
   public:
     // Set-up, open and create (host_dos_file_system.cpp).
     // Drive C: is start_directory; ONDREL_DRIVE_<letter> settings map further drives.
@@ -60,10 +61,12 @@ class HostDosFileSystem final : public DosFileSystem {
     DosResult<std::string> current_directory(std::uint8_t drive) const override;
     std::uint8_t current_drive() const override;
     DosResult<DiskFree> free_space(std::uint8_t drive) const override;
-    std::string current_host_directory() const override;
+    // Where a child starts: the current directory of the current drive, opened beneath its
+    // root now; "path not found" when it is gone or leads outside by now.
+    DosResult<UniqueFd> open_start_directory() override;
 
-    // The run has ended normally (host_dos_file_system.cpp): cached directory listings are left for the
-    // process's end to take back instead of being freed one by one. Files and searches are
+    // The run has ended normally (host_dos_file_system.cpp): cached directory listings are left for
+    // the process's end to take back instead of being freed one by one. Files and searches are
     // unaffected.
     void leave_caches_for_exit();
 
