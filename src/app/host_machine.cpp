@@ -1,7 +1,7 @@
 #include "app/host_machine.hpp"
 
-#include "platform/host/host_environment.hpp"
 #include "platform/host/files/memory_reuse.hpp"
+#include "platform/host/host_environment.hpp"
 
 namespace ondrel::app {
 
@@ -25,8 +25,10 @@ HostMachine::HostMachine()
       dos_(platform::HostDosFileSystem::drives_from_settings(environment_,
                                                              platform::host_start_directory()),
            devices_),
-      launcher_(front_end_->video(), front_end_->interactive() ? platform::ChildInput::terminal
-                                                               : platform::ChildInput::none),
+      launcher_(
+          front_end_->video(),
+          front_end_->interactive() ? platform::ChildInput::terminal : platform::ChildInput::none,
+          dos_),
       machine_{&front_end_->video(), &front_end_->keyboard(), &clock_,   &dos_,
                ports_.get(),         &environment_,           &launcher_} {
     platform::keep_freed_memory_for_reuse();

@@ -61,9 +61,6 @@ class DosFileSystem {
     virtual std::uint8_t current_drive() const = 0;
     virtual DosResult<DiskFree> free_space(std::uint8_t drive) const = 0;
     virtual DosResult<DosAttribute> get_attribute(const std::string& path) = 0;
-
-    // The host directory of the current directory of the current drive (where a child starts).
-    virtual std::string current_host_directory() const = 0;
 };
 
 }  // namespace ondrel::platform

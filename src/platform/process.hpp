@@ -43,10 +43,12 @@ class ProcessLauncher {
     ProcessLauncher(const ProcessLauncher&) = delete;
     ProcessLauncher& operator=(const ProcessLauncher&) = delete;
 
-    // Runs program (a host path; a relative one is taken from host_directory) with the tail,
-    // in host_directory, with the environment's strings, and waits until it has ended.
+    // Runs program (a host path; a relative one is taken from the current directory) with the
+    // tail, in the current directory of the current drive, with the environment's strings, and
+    // waits until it has ended. Where there is no current directory now (removed since), the
+    // answer is 3 and nothing runs.
     virtual DosStatus exec(const std::string& program, const CommandTail& tail,
-                           const Environment& environment, const std::string& host_directory) = 0;
+                           const Environment& environment) = 0;
 };
 
 }  // namespace ondrel::platform

@@ -77,8 +77,7 @@ void run_command_interpreter(Runtime& runtime, const Text& command, const CallSi
     // not write over the last cell of the row.
     console_end_pending_scroll(runtime.console);
     console_sync_hardware_cursor(runtime.console);
-    platform::DosStatus status = machine.launcher->exec(*program, tail, *machine.environment,
-                                                        machine.dos->current_host_directory());
+    platform::DosStatus status = machine.launcher->exec(*program, tail, *machine.environment);
     if (!status) {
         raise_dos_error(status.error(), where);
     }

@@ -54,7 +54,7 @@ TEST(DeviceLineEnds, CopiedLinesByDeviceAndLineEnd) {
         harness.type_lines({std::string("copy ") + c.source + " out.txt"});
         EXPECT_EQ(harness.run(), 0);
         EXPECT_EQ(harness.screen().find("Error"), std::string::npos) << harness.screen();
-        EXPECT_EQ(harness.drive.read_file("OUT.TXT"), c.copied);
+        EXPECT_EQ(harness.drive.read_file("out.txt"), c.copied);
     }
 }
 

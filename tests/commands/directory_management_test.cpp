@@ -198,9 +198,9 @@ TEST(RndirCommand, WithoutABlankNoNameOfAnEarlierLineIsUsed) {
         expect_error_end(screen, 53);
         EXPECT_TRUE(screen.find(prompt + std::string(line) + "\n\nError 53") != std::string::npos)
             << screen;
-        EXPECT_EQ(harness.drive.read_file("A.TXT"), "c\r\n");
-        EXPECT_FALSE(harness.drive.exists("B.TXT"));
-        EXPECT_FALSE(harness.drive.exists("FOO.TXT"));
+        EXPECT_EQ(harness.drive.read_file("a.txt"), "c\r\n");
+        EXPECT_FALSE(harness.drive.exists("b.txt"));
+        EXPECT_FALSE(harness.drive.exists("foo.txt"));
     }
 }
 

@@ -31,19 +31,19 @@ TEST(NamesWithBlanks, TheTargetWordsNameOneFileThatIsMadeListedAndNamedAgain) {
         bool source_stays = true;
     };
     const Case cases[] = {
-        {"copy a.txt x y", "X Y", "X Y", "x y"},
-        {"duplicate a.txt x y.txt", "X Y.TXT", "X Y     .TXT", "x y.txt"},
-        {"copy a.txt x  y", "X  Y", "X  Y", "x  y"},
-        {"copy a.txt x y ", "X Y", "X Y", "x y"},  // the blank at the end pads
-        {"copy a.txt abcd efghij.txt", "ABCD EFG.TXT", "ABCD EFG.TXT", "abcd efg.txt"},
+        {"copy a.txt x y", "x y", "X Y", "x y"},
+        {"duplicate a.txt x y.txt", "x y.txt", "X Y     .TXT", "x y.txt"},
+        {"copy a.txt x  y", "x  y", "X  Y", "x  y"},
+        {"copy a.txt x y ", "x y", "X Y", "x y"},  // the blank at the end pads
+        {"copy a.txt abcd efghij.txt", "abcd efg.txt", "ABCD EFG.TXT", "abcd efg.txt"},
         // Cut to 8.3, a field that ends in a blank ends in padding.
-        {"copy a.txt a b c d e f.txt", "A B C D.TXT", "A B C D .TXT", "a b c d.txt"},
-        {"copy a.txt x.ab cd", "X.AB", "X       .AB", "x.ab"},
-        {"move a.txt sub dir", "SUB DIR/A.TXT", "A       .TXT", "sub dir\\a.txt"},
-        {"move a.txt sub dir\\", "SUB DIR/A.TXT", "A       .TXT", "sub dir\\a.txt"},
-        {"rndir a.txt b c", "B C", "B C", "b c", false},
-        {"rndir a.txt b c.txt", "B C.TXT", "B C     .TXT", "b c.txt", false},
-        {"rndir a.txt sub dir\\n m", "SUB DIR/N M", "N M", "sub dir\\n m", false},
+        {"copy a.txt a b c d e f.txt", "a b c d.txt", "A B C D .TXT", "a b c d.txt"},
+        {"copy a.txt x.ab cd", "x.ab", "X       .AB", "x.ab"},
+        {"move a.txt sub dir", "SUB DIR/a.txt", "A       .TXT", "sub dir\\a.txt"},
+        {"move a.txt sub dir\\", "SUB DIR/a.txt", "A       .TXT", "sub dir\\a.txt"},
+        {"rndir a.txt b c", "b c", "B C", "b c", false},
+        {"rndir a.txt b c.txt", "b c.txt", "B C     .TXT", "b c.txt", false},
+        {"rndir a.txt sub dir\\n m", "SUB DIR/n m", "N M", "sub dir\\n m", false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.line);

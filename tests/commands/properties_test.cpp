@@ -75,8 +75,8 @@ TEST(PropertiesCommand, MissingFileIsCreatedEmpty) {
     EXPECT_EQ(after_banner(harness),
               prompt + "properties new.txt\n" + "Name of file: new.txt.\nFile size:  0 .\n" +
                   "Filename: new.txt\nFile size: 0\n" + "new.txt is archive.\n" + prompt);
-    EXPECT_TRUE(harness.drive.exists("NEW.TXT"));
-    EXPECT_EQ(harness.drive.read_file("NEW.TXT"), "");
+    EXPECT_TRUE(harness.drive.exists("new.txt"));
+    EXPECT_EQ(harness.drive.read_file("new.txt"), "");
 }
 
 TEST(PropertiesCommand, AttributeLineOnlyForTheExactValues) {

@@ -43,13 +43,13 @@ TEST(TextFileCommands, CopiesEveryLineWithCrLf) {
         {.name = "mixed line ends",
          .files = {{"A.TXT", "one\rtwo\r\nthree\nstill three"}},
          .line = "copy a.txt b.txt",
-         .expected = {"B.TXT", "one\r\ntwo\r\nthree\nstill three\r\n"}},
+         .expected = {"b.txt", "one\r\ntwo\r\nthree\nstill three\r\n"}},
         {.name = "text after ctrl-z is dropped",
          .files = {{"A.TXT",
                     "abc\x1a"
                     "def\r\n"}},
          .line = "copy a.txt b.txt",
-         .expected = {"B.TXT", "abc\r\n"}},
+         .expected = {"b.txt", "abc\r\n"}},
         {.name = "empty source, existing target emptied",
          .files = {{"A.TXT", ""}, {"B.TXT", "old"}},
          .line = "duplicate a.txt b.txt",
@@ -57,19 +57,19 @@ TEST(TextFileCommands, CopiesEveryLineWithCrLf) {
         {.name = "upper-case command line",
          .files = {{"A.TXT", "x\r\n"}},
          .line = "COPY A.TXT C.TXT",
-         .expected = {"C.TXT", "x\r\n"}},
+         .expected = {"c.txt", "x\r\n"}},
         {.name = "move into a folder",
          .files = {{"A.TXT", "m"}, {"SUB/KEEP", ""}},
          .line = "move a.txt sub",
-         .expected = {"SUB/A.TXT", "m\r\n"}},
+         .expected = {"SUB/a.txt", "m\r\n"}},
         {.name = "move into a folder ending in a backslash",
          .files = {{"A.TXT", "m"}, {"SUB/KEEP", ""}},
          .line = "move a.txt sub\\",
-         .expected = {"SUB/A.TXT", "m\r\n"}},
+         .expected = {"SUB/a.txt", "m\r\n"}},
         {.name = "move from a folder appends the whole source name",
          .files = {{"SUB/A.TXT", "deep"}, {"SUB/SUB/KEEP", ""}},
          .line = "move sub\\a.txt sub",
-         .expected = {"SUB/SUB/A.TXT", "deep\r\n"}},
+         .expected = {"SUB/SUB/a.txt", "deep\r\n"}},
         {.name = "copy to a printer port file binding",
          .files = {{"A.TXT", "p1\np2\rp3"}},
          .line = "copy a.txt lpt1:",
@@ -112,7 +112,7 @@ TEST(TextFileCommands, MessagesOfDuplicateAndCopy) {
     ASSERT_GE(copying, 0) << screen;
     EXPECT_EQ(rows[static_cast<std::size_t>(duplicating + 1)], "Done.");
     EXPECT_EQ(rows[static_cast<std::size_t>(copying + 1)], "Done.");
-    EXPECT_EQ(m.drive.read_file("C.TXT"), "line\r\n");
+    EXPECT_EQ(m.drive.read_file("c.txt"), "line\r\n");
 }
 
 TEST(TextFileCommands, ListShowsEachLine) {
@@ -180,7 +180,7 @@ TEST(TextFileCommands, ErrorsEndTheProgramBeforeTheTargetIsTouched) {
          .files = {{"A.TXT", "a\r\n"}, {"C.TXT", "c\r\n"}},
          .lines = {"copy a.txt b.txt", "duplicate c.txt"},
          .error = 64,
-         .after = {{"B.TXT", "a\r\n"}, {"C.TXT", "c\r\n"}},
+         .after = {{"b.txt", "a\r\n"}, {"C.TXT", "c\r\n"}},
          .copying = true},
         {.name = "no space, missing source",
          .files = {},
@@ -245,7 +245,7 @@ TEST(TextFileCommands, ErrorsEndTheProgramBeforeTheTargetIsTouched) {
          .files = {},
          .lines = {"copy lpt1: b.txt"},
          .error = 54,
-         .absent = {"B.TXT"}},
+         .absent = {"b.txt"}},
         {.name = "line too long",
          .files = {{"A.TXT", std::string(32751, 'x')}},
          .lines = {"list a.txt"},
@@ -287,7 +287,11 @@ TEST(TextFileCommands, SplitKeepsSpacesInTheTarget) {
         shell::ShellState state;
         state.source_name = "earlier";
         state.target_name = "names";
-        EXPECT_EQ(split_source_target(state, c.argument), c.split);
+        EXPECT_EQ(split_source_target(
+                      state, c.argument,
+                      {runtime::Place::copy_finding_blank, runtime::Place::copy_source_name,
+                       runtime::Place::copy_target_name}),
+                  c.split);
         EXPECT_EQ(state.source_name, c.source);
         EXPECT_EQ(state.target_name, c.target);
     }

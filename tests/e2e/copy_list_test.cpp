@@ -24,7 +24,7 @@ TEST(CopyThenList, TheCopyHasCrLfLinesAndListShowsThem) {
     tmux.type("copy source.txt copy.txt");
     tmux.press("Enter");
     ASSERT_TRUE(tmux.wait_for("Done.")) << tmux.screen();
-    EXPECT_EQ(drive.read_file("COPY.TXT"),
+    EXPECT_EQ(drive.read_file("copy.txt"),
               "first line\r\nsecond line\nstill second\r\nthird line\r\n");
 
     tmux.type("list copy.txt");

@@ -53,7 +53,7 @@ TEST(DiskCommandsInATerminal, ListChangeRenameAndReport) {
                       "Filename: readme.txt\nFile size: 1234\nreadme.txt is archive.\n"))
         << screen;
     EXPECT_FALSE(drive.exists("old.txt"));
-    EXPECT_EQ(drive.read_file("NEW.TXT"), "o");
+    EXPECT_EQ(drive.read_file("new.txt"), "o");
 
     type_line(tmux, "exit");
     ASSERT_TRUE(tmux.wait_for_end()) << tmux.screen();

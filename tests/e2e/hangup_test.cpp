@@ -111,7 +111,7 @@ TEST(HangUp, TerminalGoingAwayDuringAListingEndsTheProgram) {
     session.tmux("kill-pane -t e2e");
     EXPECT_TRUE(process_gone(pid, 5000)) << "the program outlived its terminal";
     // The copy made before is whole.
-    EXPECT_EQ(read_file(drive.path() / "OUT.TXT"), long_file());
+    EXPECT_EQ(read_file(drive.path() / "out.txt"), long_file());
 }
 
 TEST(HangUp, SigtermDuringAChildEndsBothAndPutsTheTerminalBack) {

@@ -5,18 +5,11 @@
 // writes; once in the middle of a long listing, where every row must be there once, in order.
 // And nothing a launched program or a printer command started may outlive a run so ended:
 // every process below the program has ended by the time the program has.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -26,8 +19,8 @@
 #include <vector>
 
 #include "support/background_processes.hpp"
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
@@ -44,117 +37,48 @@ std::string without_clock(const std::string& transcript) {
     return std::regex_replace(transcript, clock, "<clock>>");
 }
 
-// The program in the drive's directory, its input a pipe held open by the test, its
-// transcript in the file "output", with the environment strings settings added.
-class HeadlessRun {
-  public:
-    explicit HeadlessRun(const TemporaryDirectory& drive, std::vector<std::string> settings = {})
-        : output_(drive.path() / "output") {
-        int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0) {
-            return;
-        }
-        const std::string directory = drive.path().string();
-        const std::string output = output_.string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // The signals' own courses, and no core file for SIGQUIT.
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) {
-                ::signal(number, SIG_DFL);
-            }
-            rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
-            int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || ::chdir(directory.c_str()) != 0 || ::dup2(ends[0], 0) < 0 ||
-                ::dup2(out, 1) < 0) {
-                ::_exit(127);
-            }
-            ::close(ends[0]);
-            ::close(ends[1]);
-            for (std::string& setting : settings) {
-                ::putenv(setting.data());
-            }
-            ::execl(ONDREL_BINARY, ONDREL_BINARY, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[0]);
-        input_ = ends[1];
-    }
-    ~HeadlessRun() {
-        if (input_ >= 0) {
-            ::close(input_);
-        }
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    HeadlessRun(const HeadlessRun&) = delete;
-    HeadlessRun& operator=(const HeadlessRun&) = delete;
+// The program in the drive's directory, its input a pipe held open by the test, with the
+// environment strings added.
+ProgramStart headless_start(const TemporaryDirectory& drive,
+                            std::vector<std::string> environment = {}) {
+    return {
+        .directory = drive.path(), .input_stays_open = true, .environment = std::move(environment)};
+}
 
-    bool started() const { return pid_ > 0 && input_ >= 0; }
-    void type(const std::string& text) const {
-        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    // All input taken and the program blocked reading more: it waits at its prompt.
-    bool waits_for_input(int timeout_ms) const {
-        return poll_until([&] { return input_taken() && reads_input(); }, timeout_ms);
-    }
-    bool output_holds(const std::string& text, int timeout_ms) const {
-        return poll_until([&] { return read_text(output_).find(text) != std::string::npos; },
-                          timeout_ms);
-    }
-
-    void send(int number) const { ASSERT_EQ(::kill(pid_, number), 0); }
-    // The wait status once the program has ended.
-    int wait_for_end() {
-        int status = 0;
-        ended_ = ::waitpid(pid_, &status, 0) == pid_;
-        return status;
-    }
-    std::string transcript() const { return without_clock(read_text(output_)); }
-
-  private:
-    template <typename Condition>
-    static bool poll_until(Condition condition, int timeout_ms) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+template <typename Condition>
+bool poll_until(Condition condition, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
         }
-        return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    bool input_taken() const {
-        int unread = -1;
-        return ::ioctl(input_, FIONREAD, &unread) == 0 && unread == 0;
-    }
-    // The system call the program is in: read(2) of descriptor 0.
-    bool reads_input() const {
-        const std::string call = read_text("/proc/" + std::to_string(pid_) + "/syscall");
-        return call.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
-    }
+    return false;
+}
 
-    std::filesystem::path output_;
-    pid_t pid_ = -1;
-    int input_ = -1;
-    bool ended_ = false;
-};
+// All input taken and the program blocked reading more (read(2) of descriptor 0): it waits
+// at its prompt.
+bool waits_for_input(const RunningProgram& run, int timeout_ms) {
+    const std::string call = "/proc/" + std::to_string(run.pid()) + "/syscall";
+    return poll_until(
+        [&] {
+            return run.input_unread() == 0 &&
+                   read_text(call).rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
+        },
+        timeout_ms);
+}
+
+bool output_holds(const RunningProgram& run, const std::string& text, int timeout_ms) {
+    return poll_until([&] { return run.output().find(text) != std::string::npos; }, timeout_ms);
+}
 
 // The same input ended by the end of input: what the record of a signal must match.
 std::string transcript_at_end_of_input(const std::string& input) {
     TemporaryDirectory drive;
-    drive.write_file("input", input);
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && " +
-                                shell_quoted(ONDREL_BINARY) + " < input > output";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return without_clock(drive.read_file("output"));
+    const ProgramOutcome outcome = run_program({.directory = drive.path(), .input = input});
+    EXPECT_EQ(outcome.status, 0);
+    return without_clock(outcome.output);
 }
 
 struct SignalCase {
@@ -179,15 +103,14 @@ TEST(HeadlessSignals, RecordOfARunWaitingForInput) {
     for (const SignalCase& c : signal_cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
-        HeadlessRun run(drive);
+        RunningProgram run(headless_start(drive));
         ASSERT_TRUE(run.started());
-        run.type(input);
-        ASSERT_TRUE(run.waits_for_input(10000));
-        run.send(c.signal);
-        const int status = run.wait_for_end();
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), c.signal);
-        EXPECT_EQ(run.transcript(), expected);
+        ASSERT_TRUE(run.type(input));
+        ASSERT_TRUE(waits_for_input(run, 10000));
+        ASSERT_TRUE(run.send(c.signal));
+        const ProgramOutcome end = run.wait_for_end();
+        EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
+        EXPECT_EQ(without_clock(end.output), expected);
     }
 }
 
@@ -200,17 +123,16 @@ TEST(HeadlessSignals, RecordOfARunCutShortDuringAListing) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
         drive.write_file("BIG.TXT", text);
-        HeadlessRun run(drive);
+        RunningProgram run(headless_start(drive));
         ASSERT_TRUE(run.started());
-        run.type("list big.txt\n");
-        ASSERT_TRUE(run.output_holds("line 00100\n", 30000));
-        run.send(c.signal);
-        const int status = run.wait_for_end();
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), c.signal);
+        ASSERT_TRUE(run.type("list big.txt\n"));
+        ASSERT_TRUE(output_holds(run, "line 00100\n", 30000));
+        ASSERT_TRUE(run.send(c.signal));
+        const ProgramOutcome end = run.wait_for_end();
+        EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
         // The rows out before, then the screen: every line shown once, in order, and the
         // listing cut short.
-        std::istringstream rows(run.transcript());
+        std::istringstream rows(without_clock(end.output));
         std::string row;
         int last = 0;
         while (std::getline(rows, row)) {
@@ -251,17 +173,16 @@ TEST(HeadlessSignals, NothingStartedOutlivesARunEndedBySignal) {
             if (!launch.printer.empty()) {
                 settings.push_back(launch.printer);
             }
-            HeadlessRun run(drive, settings);
+            RunningProgram run(headless_start(drive, settings));
             ASSERT_TRUE(run.started());
-            run.type(launch.line);
+            ASSERT_TRUE(run.type(launch.line));
             const std::size_t count = leftover_job_count + 1;
             const std::vector<pid_t> pids = wait_for_pids(drive, count);
             ASSERT_EQ(pids.size(), count);
-            run.send(number);
-            const int status = run.wait_for_end();
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "status " << status;
-            EXPECT_NE(run.transcript().find(launch.line.substr(0, 8)), std::string::npos)
-                << run.transcript();
+            ASSERT_TRUE(run.send(number));
+            const ProgramOutcome end = run.wait_for_end();
+            EXPECT_EQ(end.signal, number) << "status " << end.status;
+            EXPECT_NE(end.output.find(launch.line.substr(0, 8)), std::string::npos) << end.output;
             for (pid_t pid : pids) {
                 EXPECT_TRUE(process_ended(pid)) << "process " << pid << " outlived the program";
             }

@@ -69,7 +69,7 @@ TEST(FaultInjection, DiskFullKeepsEveryLineWrittenBeforeIt) {
     EXPECT_EQ(report_number(run.report), 61) << run.report;
     EXPECT_TRUE(run.shows("Copying..."));
     EXPECT_FALSE(run.shows("Done."));
-    const std::string written = shell.drive.read_file("SMALL/OUT.TXT");
+    const std::string written = shell.drive.read_file("SMALL/out.txt");
     // Every byte written is in the file, in order, and the disk was really filled.
     EXPECT_EQ(written, source.substr(0, written.size()));
     EXPECT_GT(written.size(), 48U * 1024U);
@@ -227,7 +227,7 @@ TEST(FaultInjection, FileShrinkingDuringACopyCopiesWhatWasThere) {
     const ShellRun run = run_with(shell, keys);
     EXPECT_TRUE(run.shows("after"));
     // The cut left three whole lines and four bytes of the fourth.
-    EXPECT_EQ(shell.drive.read_file("DST.TXT"), bytes.substr(0, 100) + "\r\n");
+    EXPECT_EQ(shell.drive.read_file("dst.txt"), bytes.substr(0, 100) + "\r\n");
 }
 
 TEST(FaultInjection, PrinterThatRefusesWrites) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -319,13 +320,20 @@ class Session : public platform::Keyboard {
     std::vector<std::size_t> heap_samples_;
 };
 
+// The files below root by their DOS names (the model's): a host name in any case counts as
+// its upper-case self, and two host files of one DOS name are a fault of their own.
 Files files_below(const fs::path& root) {
     Files files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
             std::string name = fs::relative(entry.path(), root).generic_string();
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
             std::ifstream in(entry.path(), std::ios::binary);
-            files[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (!files.emplace(name, std::move(bytes)).second) {
+                files["twins of " + name] = "";
+            }
         }
     }
     return files;

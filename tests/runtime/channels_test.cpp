@@ -143,7 +143,7 @@ TEST(ChannelLength, DiskFileLengthKeepsThePosition) {
     EXPECT_EQ(channel_length(m.channels(), 5), 3);
     write_text(m.channels(), 5, "def");
     close_channel(m.channels(), 5);
-    EXPECT_EQ(m.drive.read_file("GROW.TXT"), "abcdef");
+    EXPECT_EQ(m.drive.read_file("grow.txt"), "abcdef");
 
     open_channel(m.channels(), "SIZE.TXT", 6, ChannelMode::Update);
     EXPECT_EQ(channel_length(m.channels(), 6), 70000);
@@ -160,7 +160,7 @@ TEST(ChannelOpening, UpdateCreatesAMissingFileAndKeepsAnExistingOne) {
     EXPECT_EQ(channel_length(m.channels(), 2), 0);
     close_all_channels(m.channels());
     EXPECT_EQ(m.drive.read_file("HAS.TXT"), "12345");
-    EXPECT_TRUE(m.drive.exists("NEW.TXT"));
+    EXPECT_TRUE(m.drive.exists("new.txt"));
 }
 
 TEST(ChannelOpening, ReadOnlyFileIsRefusedForWriteAndOpensForUpdate) {
@@ -308,7 +308,7 @@ TEST(ChannelNumbers, FreeNumberCloseAndCloseAll) {
     close_all_channels(ch);
     EXPECT_EQ(ch.first(), nullptr);
     EXPECT_EQ(free_channel_number(ch), 1);
-    EXPECT_EQ(m.drive.read_file("A.TXT"), "kept");
+    EXPECT_EQ(m.drive.read_file("a.txt"), "kept");
 }
 
 TEST(ChannelNames, OnlyTheFirstFiveCharactersNameADevice) {
@@ -325,7 +325,7 @@ TEST(ChannelNames, OnlyTheFirstFiveCharactersNameADevice) {
     open_channel(ch, "null.txt", 1, ChannelMode::Write);
     write_text(ch, 1, "file");
     close_channel(ch, 1);
-    EXPECT_EQ(m.drive.read_file("NULL.TXT"), "file");
+    EXPECT_EQ(m.drive.read_file("null.txt"), "file");
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST(DeleteFiles, AliasesStayTrueWhileTheirNeighboursGo) {
     rename_file(disk.runtime, names[2], "third.txt");
     delete_files(disk.runtime, names[0]);
     rename_file(disk.runtime, names[11], "last.txt");
-    EXPECT_EQ(disk.c.read_file("THIRD.TXT"), third);
-    EXPECT_EQ(disk.c.read_file("LAST.TXT"), last);
+    EXPECT_EQ(disk.c.read_file("third.txt"), third);
+    EXPECT_EQ(disk.c.read_file("last.txt"), last);
     int left = 0;
     for (const auto& entry : fs::directory_iterator(disk.c.path())) {
         EXPECT_NE(disk.c.read_file(entry.path().filename().string()), first);

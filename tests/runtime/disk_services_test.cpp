@@ -26,9 +26,9 @@ TEST(RenameFile, RenamesAndMovesWithinTheDrive) {
     disk.make_directory("SUB");
     rename_file(disk.runtime, "old.txt", "new.txt");
     EXPECT_FALSE(disk.c.exists("old.txt"));
-    EXPECT_EQ(disk.c.read_file("NEW.TXT"), "content");
+    EXPECT_EQ(disk.c.read_file("new.txt"), "content");
     rename_file(disk.runtime, "new.txt", "sub\\moved.txt");
-    EXPECT_EQ(disk.c.read_file("SUB/MOVED.TXT"), "content");
+    EXPECT_EQ(disk.c.read_file("SUB/moved.txt"), "content");
     // Hidden files count as files.
     disk.c.write_file(".secret", "s");
     platform::FindState search;
@@ -37,7 +37,7 @@ TEST(RenameFile, RenamesAndMovesWithinTheDrive) {
     ASSERT_TRUE(hidden->attribute.is_hidden());
     rename_file(disk.runtime, hidden->name, "shown");
     EXPECT_FALSE(disk.c.exists(".secret"));
-    EXPECT_EQ(disk.c.read_file("SHOWN"), "s");
+    EXPECT_EQ(disk.c.read_file("shown"), "s");
 }
 
 TEST(RenameFile, Errors) {

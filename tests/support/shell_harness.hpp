@@ -34,7 +34,7 @@ struct ShellHarness {
     platform::StandardDevices devices;
     platform::HostDosFileSystem dos;
     // Children run headless on the test grid, with an empty input.
-    platform::HostProcessLauncher launcher{test.video, platform::ChildInput::none};
+    platform::HostProcessLauncher launcher{test.video, platform::ChildInput::none, dos};
     platform::Machine machine;
 };
 

@@ -25,9 +25,9 @@ DosKernel::DosKernel(Drives drives, DeviceBackend& devices, StampSource now)
 
 DosKernel::~DosKernel() = default;
 
-Drive* DosKernel::drive(char letter) const {
+const DirectoryPath* DosKernel::current_path(char letter) const {
     auto it = drives_.find(letter);
-    return it == drives_.end() ? nullptr : it->second.drive.get();
+    return it == drives_.end() ? nullptr : &it->second.current;
 }
 
 DosKernel::MountedDrive* DosKernel::mounted(char letter) {

@@ -68,11 +68,9 @@ class DosKernel : public DosFileSystem {
     DosResult<std::string> current_directory(std::uint8_t drive) const override;
     std::uint8_t current_drive() const override;
     DosResult<DiskFree> free_space(std::uint8_t drive) const override;
-    std::string current_host_directory() const override;
 
-  protected:
-    // The drive of a letter, or null.
-    Drive* drive(char letter) const;
+    // The current directory of a drive's letter, or null when the letter maps no drive.
+    const DirectoryPath* current_path(char letter) const;
 
   private:
     struct MountedDrive {

@@ -193,10 +193,6 @@ class Drive {
 
     // INT 21h 36h: the free and total space in DOS's three 16-bit figures.
     virtual DosResult<DiskFree> free_space() = 0;
-
-    // Where a program started in the directory at path starts on the host: a host directory,
-    // or "" for a drive that has none there (a disk image).
-    virtual std::string host_directory(const DirectoryPath& path) = 0;
 };
 
 }  // namespace ondrel::platform::dos

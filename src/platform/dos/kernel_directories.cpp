@@ -1,5 +1,5 @@
 // The DOS directory services besides searches and deletes: rename, change and get the
-// current directory, the current drive, free space, and where a child process starts.
+// current directory, the current drive and free space.
 #include <algorithm>
 #include <utility>
 
@@ -115,14 +115,4 @@ DosResult<DiskFree> DosKernel::free_space(std::uint8_t drive) const {
     }
     return found->drive->free_space();
 }
-
-std::string DosKernel::current_host_directory() const {
-    auto it = drives_.find(current_drive_);
-    if (it == drives_.end()) {
-        return ".";
-    }
-    std::string directory = it->second.drive->host_directory(it->second.current);
-    return directory.empty() ? "." : directory;
-}
-
 }  // namespace ondrel::platform::dos

@@ -277,9 +277,8 @@ int store_created_attribute(int fd, std::uint8_t dos_bits) {
     ValueBuffer buffer{};
     ssize_t length = ::fgetxattr(fd, attribute_name, buffer.data(), buffer.size());
     if (length < 0 && errno == ENODATA) {
-        if ((dos_bits & (DosAttribute::hidden | DosAttribute::system)) == 0) {
-            return 0;
-        }
+        // Archive is stored too, though the file reads as archive without it: a Samba client
+        // (and a backup through the share that goes by the bit) sees no archive otherwise.
         std::string text = format_dosattrib(wanted);
         return ::fsetxattr(fd, attribute_name, text.data(), text.size(), 0) == 0 ? 0 : errno;
     }
@@ -293,11 +292,11 @@ int mark_archive(int fd) {
         fd, [](std::uint32_t old) { return (old & ~normal) | DosAttribute::archive; });
 }
 
-void copy_stored_attribute(const std::string& from, const std::string& to) {
+void copy_stored_attribute(int from_fd, int to_fd) {
     ValueBuffer buffer{};
-    ssize_t length = ::getxattr(from.c_str(), attribute_name, buffer.data(), buffer.size());
+    ssize_t length = ::fgetxattr(from_fd, attribute_name, buffer.data(), buffer.size());
     if (length >= 0) {
-        ::setxattr(to.c_str(), attribute_name, buffer.data(), static_cast<std::size_t>(length), 0);
+        ::fsetxattr(to_fd, attribute_name, buffer.data(), static_cast<std::size_t>(length), 0);
     }
 }
 

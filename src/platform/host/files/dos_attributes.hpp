@@ -105,14 +105,15 @@ class StoredAttributeReader {
 // The stored attribute of a path, following links: false when nothing is there.
 bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored);
 
-// The file at fd is being created over (emptied) with the DOS bits given: a stored value takes
-// them and archive, in its own form; a file with none gets the text form only when hidden or
-// system is asked for (archive is what it reads as anyway). 0 or the errno of the failure.
+// The file at fd is being created (or created over, emptied) with the DOS bits given: a
+// stored value takes them and archive, in its own form; a file with none gets them and
+// archive in the text form ("0x20"). Where the file system keeps no extended attributes
+// nothing is stored. 0 or the errno of the failure.
 int store_created_attribute(int fd, std::uint8_t dos_bits);
 // The file at fd is being written: a stored value without archive gains it, in its own form;
 // a file with none stays without (it reads as archive). 0 or the errno of the failure.
 int mark_archive(int fd);
-// Copies the stored value, byte for byte, from one host path to another.
-void copy_stored_attribute(const std::string& from, const std::string& to);
+// Copies the stored value, byte for byte, from one open file to another.
+void copy_stored_attribute(int from_fd, int to_fd);
 
 }  // namespace ondrel::platform

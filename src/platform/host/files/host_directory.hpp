@@ -54,6 +54,7 @@ class HostDirectory final : public dos::DriveDirectory {
     // drive's cache.
     const std::string& relative() const { return relative_; }
     int fd() const { return fd_.get(); }  // O_PATH
+    UniqueFd release_fd() { return std::move(fd_); }
     HostDirectoryDrive& drive() const { return drive_; }
     // The root-relative host path of an entry of the directory.
     std::string relative_of(const DirectoryEntry& entry) const {

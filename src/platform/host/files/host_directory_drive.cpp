@@ -1,5 +1,5 @@
 // A host directory as a drive: its root, the walk that finds a DOS directory beneath it, the
-// rename between two of its directories, its free space and where a child starts in it. Each
+// rename between two of its directories and its free space. Each
 // acts on what the host finds beneath the drive's root at that moment.
 #include "platform/host/files/host_directory_drive.hpp"
 
@@ -9,12 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
-#include "platform/dos_names.hpp"
 #include "platform/host/files/host_directory.hpp"
 #include "platform/host/files/host_rename.hpp"
+#include "platform/host/files/new_host_name.hpp"
 #include "platform/host/host_errors.hpp"
 
 namespace ondrel::platform {
@@ -88,16 +87,16 @@ DosStatus HostDirectoryDrive::rename(dos::DriveDirectory& from_directory, std::s
         return allowed;
     }
     const bool is_directory = S_ISDIR(now->info.st_mode);
-    const std::string new_host_name = dos_name_to_host(new_name);
+    const std::string new_host = new_host_name(new_name);
     // A link moves as it is: where it leads from its new place is found when it is used.
-    const int error_number = rename_no_replace(from.fd(), source.host_name, to.fd(), new_host_name,
+    const int error_number = rename_no_replace(from.fd(), source.host_name, to.fd(), new_host,
                                                is_directory && !source.is_link);
     if (error_number != 0) {
         return dos_error_from_host({error_number, DosFunction::rename, true});
     }
     cache_.note_removed(from.relative(), from.fd(), source.dos_name);
     cache_.note_added(to.relative(), to.fd(),
-                      DirectoryEntry{new_host_name, std::string(new_name), source.is_directory,
+                      DirectoryEntry{new_host, std::string(new_name), source.is_directory,
                                      source.is_link, std::nullopt});
     return {};
 }
@@ -127,20 +126,13 @@ DosResult<DiskFree> HostDirectoryDrive::free_space() {
     return result;
 }
 
-std::string HostDirectoryDrive::host_directory(const dos::DirectoryPath& path) {
-    // The directory as it is found beneath the root now, by its real path: a child starts
-    // there, never where a link re-pointed since would lead. A current directory removed on
-    // the host, or leading outside now, has the child start at the drive's root.
-    DosResult<std::unique_ptr<HostDirectory>> directory = walk(path, DosFunction::change_directory);
-    if (directory) {
-        std::array<char, 4096> real{};
-        const std::string link = descriptor_path((*directory)->fd());
-        const ssize_t length = ::readlink(link.c_str(), real.data(), real.size());
-        if (length > 0 && static_cast<std::size_t>(length) < real.size() && real[0] == '/') {
-            return std::string(real.data(), static_cast<std::size_t>(length));
-        }
+DosResult<UniqueFd> HostDirectoryDrive::open_directory_fd(const dos::DirectoryPath& path,
+                                                          DosFunction function) {
+    DosResult<std::unique_ptr<HostDirectory>> directory = walk(path, function);
+    if (!directory) {
+        return directory.error();
     }
-    return root_.real_path();
+    return (*directory)->release_fd();
 }
 
 }  // namespace ondrel::platform

@@ -26,7 +26,9 @@ class HostDirectoryDrive final : public dos::Drive {
     DosStatus rename(dos::DriveDirectory& from, std::string_view dos_name, dos::DriveDirectory& to,
                      std::string_view new_name, dos::EntryDecision decide) override;
     DosResult<DiskFree> free_space() override;
-    std::string host_directory(const dos::DirectoryPath& path) override;
+
+    // The directory at path opened beneath the root now (O_PATH).
+    DosResult<UniqueFd> open_directory_fd(const dos::DirectoryPath& path, DosFunction function);
 
     // The run has ended normally: cached directory listings are left for the process's end to
     // take back instead of being freed one by one.

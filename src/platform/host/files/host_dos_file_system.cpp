@@ -13,7 +13,7 @@ namespace ondrel::platform {
 
 struct HostDosFileSystem::OpenedDrives {
     dos::Drives drives;
-    std::vector<HostDirectoryDrive*> host;
+    std::map<char, HostDirectoryDrive*> host;
 };
 
 namespace {
@@ -54,7 +54,7 @@ HostDosFileSystem::HostDosFileSystem(const DriveMap& drives, DeviceBackend& devi
               for (const auto& [letter, host_path] : drives) {
                   std::unique_ptr<HostDirectoryDrive> drive = HostDirectoryDrive::open(host_path);
                   if (drive) {
-                      opened.host.push_back(drive.get());
+                      opened.host.emplace(letter, drive.get());
                       opened.drives.emplace(letter, std::move(drive));
                   }
               }
@@ -67,9 +67,27 @@ HostDosFileSystem::HostDosFileSystem(OpenedDrives opened, DeviceBackend& devices
       host_drives_(std::move(opened.host)) {}
 
 void HostDosFileSystem::leave_caches_for_exit() {
-    for (HostDirectoryDrive* drive : host_drives_) {
+    for (const auto& [letter, drive] : host_drives_) {
         drive->leave_caches_for_exit();
     }
+}
+
+DosResult<UniqueFd> HostDosFileSystem::open_start_directory() {
+    const char letter = static_cast<char>('A' + current_drive());
+    auto drive = host_drives_.find(letter);
+    const dos::DirectoryPath* current = current_path(letter);
+    if (drive == host_drives_.end() || current == nullptr) {
+        return DosError::path_not_found;
+    }
+    // The directory as it is found beneath the root now: a child starts there, never where a
+    // link re-pointed since would lead, and never anywhere else when it is gone.
+    DosResult<UniqueFd> directory =
+        drive->second->open_directory_fd(*current, DosFunction::change_directory);
+    if (!directory) {
+        return directory.error() == DosError::too_many_open_files ? DosError::too_many_open_files
+                                                                  : DosError::path_not_found;
+    }
+    return std::move(*directory);
 }
 
 }  // namespace ondrel::platform

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/dos/dos_kernel.hpp"
+#include "platform/host/host_calls.hpp"
+#include "platform/host/start_directory.hpp"
 
 namespace ondrel::platform {
 
@@ -17,7 +19,7 @@ class HostDirectoryDrive;
 // Drive letter ('A'..'Z') to the host directory it maps.
 using DriveMap = std::map<char, std::string>;
 
-class HostDosFileSystem final : public dos::DosKernel {
+class HostDosFileSystem final : public dos::DosKernel, public StartDirectory {
   public:
     // Drive C: is start_directory; ONDREL_DRIVE_<letter> settings map further drives.
     static DriveMap drives_from_settings(const Environment& environment,
@@ -30,11 +32,15 @@ class HostDosFileSystem final : public dos::DosKernel {
     // take back instead of being freed one by one. Files and searches are unaffected.
     void leave_caches_for_exit();
 
+    // Where a child starts: the current directory of the current drive, opened beneath its
+    // root now; "path not found" when it is gone or leads outside by now.
+    DosResult<UniqueFd> open_start_directory() override;
+
   private:
     struct OpenedDrives;
     HostDosFileSystem(OpenedDrives opened, DeviceBackend& devices);
 
-    std::vector<HostDirectoryDrive*> host_drives_;  // owned by the kernel
+    std::map<char, HostDirectoryDrive*> host_drives_;  // owned by the kernel
 };
 
 }  // namespace ondrel::platform

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "platform/dos_names.hpp"
 #include "platform/host/files/dos_attributes.hpp"
 #include "platform/host/files/host_directory.hpp"
 #include "platform/host/files/host_file.hpp"
+#include "platform/host/files/new_host_name.hpp"
 #include "platform/host/host_errors.hpp"
 
 namespace ondrel::platform {
@@ -88,7 +88,7 @@ std::unique_ptr<dos::DriveFile> host_file(UniqueFd fd, const struct stat& info) 
 
 // The created file's attributes. Read-only holds from now on; the handle may still write, as
 // in DOS. The stored attribute follows the new bits in the form it had; a file without one
-// gets one only for hidden or system. Everything that could refuse the create was checked
+// gets them with archive in the text form. Everything that could refuse the create was checked
 // before the file was touched: a failure here leaves the bits the file already had.
 void give_attributes(int fd, const struct stat& info, DosAttribute attribute) {
     if (attribute.is_read_only()) {
@@ -163,7 +163,7 @@ DosResult<std::unique_ptr<dos::DriveFile>> HostDirectory::create_file(std::strin
         return looked_up.error();
     }
     const DirectoryEntry* entry = *looked_up;
-    const std::string host_name = dos_name_to_host(dos_name);
+    const std::string host_name = new_host_name(dos_name);
     DosResult<UniqueFd> opened =
         entry != nullptr ? open_to_replace(*this, *entry, decide) : make_new_file(*this, host_name);
     if (!opened) {

@@ -78,9 +78,10 @@ int PrinterPort::start_command() {
     posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
+    // Every signal at its default, as for a launched program: the shell ignores SIGPIPE
+    // around its writes and SIGXFSZ for the whole run, and neither may reach the command so.
     sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -118,7 +118,7 @@ int become_child(void* argument) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    if (::chdir(request.directory.c_str()) < 0) {
+    if (::fchdir(request.directory) < 0) {
         child_fails(start.failure, stage_directory);
     }
     reset_pending_signals(request.signals);
@@ -152,21 +152,15 @@ class AllSignalsBlocked {
 // The child's own stack while it shares the shell's memory: system calls need little.
 constexpr std::size_t child_stack_size = std::size_t{64} * 1024;
 
-bool directory_exists(const std::string& path) {
+// Whether the directory that holds the program is there, for telling a missing program from a
+// missing directory; a relative program is looked for from the start directory.
+bool program_directory_exists(const std::string& program, int start_directory) {
+    const std::size_t slash = program.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : program.substr(0, slash);
     struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The directory that holds the program, for telling a missing program from a missing
-// directory.
-std::string program_directory(const std::string& program, const std::string& host_directory) {
-    std::string path =
-        program.empty() || program[0] == '/' ? program : host_directory + "/" + program;
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return ::fstatat(start_directory, directory.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The DOS code for a launch that failed. Exec answers with the reasons the shell knows:
@@ -179,9 +173,9 @@ DosError launch_error(const ChildFailure& failure, const ChildRequest& request) 
     if (failure.stage == stage_setup) {
         return DosError::insufficient_memory;
     }
-    DosError code = dos_error_from_host(
-        {failure.error_number, DosFunction::exec,
-         directory_exists(program_directory(request.program, request.directory))});
+    DosError code =
+        dos_error_from_host({failure.error_number, DosFunction::exec,
+                             program_directory_exists(request.program, request.directory)});
     switch (code) {
         case DosError::file_not_found:
         case DosError::path_not_found:

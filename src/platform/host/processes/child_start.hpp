@@ -1,6 +1,7 @@
 // Starting a child program on a pseudo-terminal of its own: the terminal made and sized, the
 // child started into a session of its own with that terminal as its controlling terminal,
-// every signal at its default and no file of the shell open, in its directory, and executed.
+// every signal at its default and no file of the shell open, in its directory (entered through
+// the descriptor the caller holds), and executed.
 //
 // The child shares the shell's memory until its exec, and the shell waits for that moment
 // (clone with CLONE_VM and CLONE_VFORK, as posix_spawn starts a child): nothing of the shell is
@@ -26,7 +27,7 @@ struct ChildRequest {
     std::string program;                 // a host path; a relative one is taken from directory
     std::vector<std::string> arguments;  // after the program's name
     std::vector<std::string> environment;
-    std::string directory;
+    int directory = -1;  // the directory to start in, held open by the caller
     int rows = 25;
     int columns = 80;
     bool empty_input = true;  // standard input /dev/null, else the terminal

@@ -14,21 +14,24 @@
 
 namespace ondrel::platform {
 
-HostProcessLauncher::HostProcessLauncher(Video& video, ChildInput input)
-    : video_(video), input_(input) {
+HostProcessLauncher::HostProcessLauncher(Video& video, ChildInput input, StartDirectory& directory)
+    : video_(video), input_(input), directory_(directory) {
     // Whatever a child leaves behind is handed to the shell when its parent ends, so that
     // the end of the launch can find it.
     become_child_subreaper();
 }
 
 DosStatus HostProcessLauncher::exec(const std::string& program, const CommandTail& tail,
-                                    const Environment& environment,
-                                    const std::string& host_directory) {
+                                    const Environment& environment) {
+    DosResult<UniqueFd> directory = directory_.open_start_directory();
+    if (!directory) {
+        return directory.error();
+    }
     ChildRequest request;
     request.program = program;
     request.arguments = interpreter_arguments(tail);
     request.environment = environment.strings();
-    request.directory = host_directory;
+    request.directory = directory->get();
     request.rows = video_.grid().height();
     request.columns = video_.grid().width();
     request.empty_input = input_ == ChildInput::none;

@@ -38,6 +38,7 @@
 
 #include "platform/host/processes/child_signals.hpp"
 #include "platform/host/processes/interpreter_arguments.hpp"
+#include "platform/host/start_directory.hpp"
 #include "platform/process.hpp"
 
 namespace ondrel::platform {
@@ -52,14 +53,16 @@ enum class ChildInput : std::uint8_t {
 
 class HostProcessLauncher final : public ProcessLauncher {
   public:
-    HostProcessLauncher(Video& video, ChildInput input);
+    // The child starts where directory says, asked at each launch.
+    HostProcessLauncher(Video& video, ChildInput input, StartDirectory& directory);
 
     DosStatus exec(const std::string& program, const CommandTail& tail,
-                   const Environment& environment, const std::string& host_directory) override;
+                   const Environment& environment) override;
 
   private:
     Video& video_;
     ChildInput input_;
+    StartDirectory& directory_;
     std::optional<SignalsToReset> signals_;  // read at the first launch
 };
 

@@ -117,7 +117,7 @@ TEST(DosAttributes, TheServicesReadAndWriteTheExtendedAttribute) {
     drive.dos->close(handle);
     char value[16] = {};
     ssize_t length =
-        ::getxattr(drive.host_path("SECRET.TXT").c_str(), "user.DOSATTRIB", value, sizeof value);
+        ::getxattr(drive.host_path("secret.txt").c_str(), "user.DOSATTRIB", value, sizeof value);
     EXPECT_EQ(std::string(value, length > 0 ? static_cast<std::size_t>(length) : 0), "0x22");
     FindState state;
     EXPECT_EQ(drive.dos->find_first("SECRET.TXT", 0, state).error(), DosError::no_more_files);
@@ -127,10 +127,11 @@ TEST(DosAttributes, TheServicesReadAndWriteTheExtendedAttribute) {
         drive.dos->create("SECRET.TXT", DosAttribute(DosAttribute::hidden));
     ASSERT_TRUE(replaced);
     drive.dos->close(*replaced);
-    // A plain file made by DOS needs no stored value: it reads as archive anyway.
+    // A plain file made by DOS has archive stored, so that a Samba client sees it too.
     drive.dos->close(*drive.dos->create("plain.txt", DosAttribute{}));
-    EXPECT_LT(
-        ::getxattr(drive.host_path("PLAIN.TXT").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
+    length =
+        ::getxattr(drive.host_path("plain.txt").c_str(), "user.DOSATTRIB", value, sizeof value);
+    EXPECT_EQ(std::string(value, length > 0 ? static_cast<std::size_t>(length) : 0), "0x20");
     EXPECT_EQ(drive.dos->get_attribute("PLAIN.TXT")->raw(), DosAttribute::archive);
 }
 
@@ -251,7 +252,7 @@ TEST(DosAttributes, CreatingOverAFileKeepsTheFormOfItsValue) {
         {"Samba level 5, the bits of the create", samba_level5(0x11, 0x24),
          DosAttribute::system | DosAttribute::hidden, samba_level5(0x11, 0x26)},
         {"none, hidden asked for", "none", DosAttribute::hidden, "0x22"},
-        {"none stays none", "none", 0, "none"},
+        {"none gains archive", "none", 0, "0x20"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
@@ -342,7 +343,7 @@ TEST(DosAttributes, WithoutExtendedAttributesTheDerivedValuesStand) {
         drive.dos->close(handle);
         StoredAttributeReader reader;
         const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        EXPECT_EQ(reader.read_at(fd, root, "PLAIN.TXT").outcome, StoredAttribute::unsupported);
+        EXPECT_EQ(reader.read_at(fd, root, "plain.txt").outcome, StoredAttribute::unsupported);
         EXPECT_EQ(reader.uses_getxattrat(), getxattrat_system_call() >= 0);
         ::close(fd);
     }

@@ -14,6 +14,7 @@
 
 #include "platform/dos_file_system.hpp"
 #include "platform/host/files/dos_syscall_filter.hpp"
+#include "support/start_directory_at.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::testing {
@@ -106,10 +107,9 @@ TEST(DosConfinement, LinksRePointedDuringTheCallsNeverLeadOutside) {
                         EXPECT_NE(found->name, "OUTONLY.TXT");
                     }
                     if (dos.change_directory("fd")) {
-                        // Inside, or the root where the link leads outside by now.
-                        const fs::path host = dos.current_host_directory();
-                        EXPECT_TRUE(host == fs::canonical(drive.host_path("IND")) ||
-                                    host == fs::canonical(drive.directory.path()))
+                        // Inside, or nowhere where the link leads outside by now.
+                        const fs::path host = testing::start_directory_path(*drive.dos);
+                        EXPECT_TRUE(host == fs::canonical(drive.host_path("IND")) || host.empty())
                             << host;
                         ASSERT_TRUE(dos.change_directory("\\"));
                     }

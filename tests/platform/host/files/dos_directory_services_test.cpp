@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/files/host_dos_file_system.hpp"
+#include "support/start_directory_at.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {
@@ -85,9 +86,9 @@ TEST(DosDirectory, RenameAnswersWithDosErrors) {
         SCOPED_TRACE(::testing::Message() << test.from << " -> " << test.to);
         EXPECT_EQ(drive.dos->rename(test.from, test.to).error(), test.error);
     }
-    EXPECT_EQ(drive.directory.read_file("FOLDER/inner.txt"), "i");
-    EXPECT_EQ(drive.directory.read_file("FOLDER/MOVED.TXT"), "a");
-    EXPECT_EQ(drive.directory.read_file("LONGFILE.TEX"), "b");
+    EXPECT_EQ(drive.directory.read_file("folder/inner.txt"), "i");
+    EXPECT_EQ(drive.directory.read_file("folder/moved.txt"), "a");
+    EXPECT_EQ(drive.directory.read_file("longfile.tex"), "b");
     EXPECT_EQ(dos_contents(*drive.dos, "\\folder\\inner.txt"), "i");
     EXPECT_EQ(find_names(*drive.dos, "\\*.*"),
               (std::vector<std::string>{"CUR", "DIR2", "FOLDER", "LONGFILE.TEX"}));
@@ -121,7 +122,7 @@ TEST(DosDirectory, ChangeAndGetTheCurrentDirectoryPerDrive) {
     EXPECT_EQ(*drive.dos->current_directory(4), "TOOLS\\BIN");
     EXPECT_EQ(*drive.dos->current_directory(0), "DOS");
     EXPECT_EQ(drive.dos->current_drive(), 2);
-    EXPECT_EQ(std::filesystem::path(drive.dos->current_host_directory()),
+    EXPECT_EQ(ondrel::testing::start_directory_path(*drive.dos),
               std::filesystem::canonical(drive.host_path("dos")));
     const struct {
         const char* path;

@@ -108,8 +108,8 @@ TEST(DosFileSystem, OpenAndCreateAnswerWithDosErrors) {
     }
     // Nothing was made outside the drive or under a wrong name.
     EXPECT_FALSE(std::filesystem::exists(drive.directory.path().parent_path() / "A.TXT"));
-    EXPECT_TRUE(drive.directory.exists("MISSING.TXT"));
-    EXPECT_TRUE(drive.directory.exists("TE A.TXT"));
+    EXPECT_TRUE(drive.directory.exists("missing.txt"));
+    EXPECT_TRUE(drive.directory.exists("te a.txt"));
 }
 
 TEST(DosFileSystem, CreateMakesDosNamesAndEmptiesExistingFiles) {
@@ -119,7 +119,7 @@ TEST(DosFileSystem, CreateMakesDosNamesAndEmptiesExistingFiles) {
     ASSERT_TRUE(fresh);
     EXPECT_EQ(*drive.dos->write(*fresh, bytes_of("new")), 3);
     ASSERT_TRUE(drive.dos->close(*fresh));
-    EXPECT_EQ(drive.directory.read_file("LONGFILE.TEX"), "new");
+    EXPECT_EQ(drive.directory.read_file("longfile.tex"), "new");
 
     DosResult<Handle> again = drive.dos->create("OLD.TXT", DosAttribute{});
     ASSERT_TRUE(again);
@@ -128,11 +128,12 @@ TEST(DosFileSystem, CreateMakesDosNamesAndEmptiesExistingFiles) {
     EXPECT_EQ(drive.directory.read_file("old.txt"), "");
     EXPECT_FALSE(drive.directory.exists("OLD.TXT"));
 
-    // Code page letters are stored as their UTF-8 glyphs.
+    // Code page letters are stored as their UTF-8 glyphs, as they are; ASCII letters in lower
+    // case.
     DosResult<Handle> accented = drive.dos->create("\x80t\x82.txt", DosAttribute{});
     ASSERT_TRUE(accented);
     drive.dos->close(*accented);
-    EXPECT_TRUE(drive.directory.exists("\xC3\x87TE.TXT"));
+    EXPECT_TRUE(drive.directory.exists("\xC3\x87te.txt"));
     EXPECT_EQ(read_file(*drive.dos, "\x80TE.TXT"), "");
 }
 
@@ -144,7 +145,7 @@ TEST(DosFileSystem, ReadWriteSeekAndTruncate) {
     EXPECT_EQ(*drive.dos->seek(*handle, 0, SeekOrigin::end), 11U);
     EXPECT_EQ(*drive.dos->seek(*handle, -6, SeekOrigin::current), 5U);
     ASSERT_TRUE(drive.dos->truncate(*handle));
-    EXPECT_EQ(drive.directory.read_file("DATA.BIN"), "hello");
+    EXPECT_EQ(drive.directory.read_file("data.bin"), "hello");
     // Before the start: refused, the position stays.
     EXPECT_EQ(drive.dos->seek(*handle, -10, SeekOrigin::current).error(),
               DosError::invalid_function);
@@ -152,11 +153,11 @@ TEST(DosFileSystem, ReadWriteSeekAndTruncate) {
     // Past the end is allowed; a write there extends the file.
     EXPECT_EQ(*drive.dos->seek(*handle, 7, SeekOrigin::start), 7U);
     EXPECT_EQ(*drive.dos->write(*handle, bytes_of("!")), 1);
-    EXPECT_EQ(drive.directory.read_file("DATA.BIN"), std::string("hello\0\0!", 8));
+    EXPECT_EQ(drive.directory.read_file("data.bin"), std::string("hello\0\0!", 8));
     // A write of no bytes ends the file at the position.
     drive.dos->seek(*handle, 2, SeekOrigin::start);
     EXPECT_EQ(*drive.dos->write(*handle, {}), 0);
-    EXPECT_EQ(drive.directory.read_file("DATA.BIN"), "he");
+    EXPECT_EQ(drive.directory.read_file("data.bin"), "he");
     drive.dos->seek(*handle, 0, SeekOrigin::start);
     EXPECT_EQ(read_all(*drive.dos, *handle), "he");
     EXPECT_TRUE(drive.dos->close(*handle));
@@ -271,7 +272,7 @@ TEST(DosFileSystem, ReservedNamesReachTheDevicesInEveryDirectory) {
     Handle printer_file = *drive.dos->create("LPTR:", DosAttribute{});
     EXPECT_FALSE(drive.dos->device_info(printer_file)->is_character_device());
     drive.dos->close(printer_file);
-    EXPECT_TRUE(drive.directory.exists("LPTR"));
+    EXPECT_TRUE(drive.directory.exists("lptr"));
     // Deleting or renaming a device is refused.
     EXPECT_EQ(drive.dos->remove("NUL").error(), DosError::access_denied);
     EXPECT_EQ(drive.dos->rename("CON", "X").error(), DosError::access_denied);

@@ -146,7 +146,8 @@ TEST(DosDirectory, HostNamesThatAreNoDosNamesGetAliases) {
         {"longname1.txt", "LONGNA~2.TXT"},
         {"LONGNA~1.TXT", "LONGNA~1.TXT"},  // a real name is never taken by an alias
         {"caf\xC3\xA9.txt", "CAFE.TXT"},
-        {"my notes.txt", "MYNOTE~1.TXT"},
+        {"my notes.txt", "MY NOTES.TXT"},  // as this layer creates "MY NOTES.TXT"
+        {"my long notes.txt", "MYLONG~1.TXT"},
         {"0123456789012345678901234567890123456789012345678901234567890123456789012345678901"
          "2345678901234567890123456789012345678901234567890123456789012345678901234567890123"
          "456789012345678901234567890123456789012345678901234567890123456789012345.data",

@@ -19,6 +19,7 @@
 #include "platform/environment.hpp"
 #include "platform/video.hpp"
 #include "support/background_processes.hpp"
+#include "support/start_directory_at.hpp"
 #include "support/test_machine.hpp"
 
 namespace {
@@ -34,6 +35,7 @@ using ondrel::testing::pids_written;
 using ondrel::testing::process_gone;
 using ondrel::testing::screen_text;
 using ondrel::testing::start_shell_command;
+using ondrel::testing::StartDirectoryAt;
 using ondrel::testing::TemporaryDirectory;
 using ondrel::testing::wait_for_pids;
 
@@ -50,15 +52,13 @@ using ondrel::testing::RowLog;
 struct Launch {
     Video video{80, 25};
     TemporaryDirectory directory;
+    StartDirectoryAt start{directory.path().string()};
     DosError error = DosError::none;
 
     std::string run(const std::string& command,
                     const Environment& environment = test_environment()) {
-        HostProcessLauncher launcher(video, ChildInput::none);
-        error = launcher
-                    .exec(interpreter, CommandTail("/C " + command), environment,
-                          directory.path().string())
-                    .error();
+        HostProcessLauncher launcher(video, ChildInput::none, start);
+        error = launcher.exec(interpreter, CommandTail("/C " + command), environment).error();
         return screen_text(video.grid());
     }
 };
@@ -100,12 +100,9 @@ TEST(ProcessLauncher, ChildRunsInTheDirectoryWithTheEnvironmentAndATerminal) {
 
 TEST(ProcessLauncher, EmptyInteractiveTailStartsTheInterpreterWithEmptyInput) {
     Launch launch;
-    HostProcessLauncher launcher(launch.video, ChildInput::none);
+    HostProcessLauncher launcher(launch.video, ChildInput::none, launch.start);
     // sh without arguments reads its commands from the empty input and ends at once.
-    DosError error =
-        launcher
-            .exec(interpreter, CommandTail(), test_environment(), launch.directory.path().string())
-            .error();
+    DosError error = launcher.exec(interpreter, CommandTail(), test_environment()).error();
     EXPECT_EQ(error, DosError::none);
     EXPECT_EQ(launch.run("cat; echo input ended"), "input ended");
 }
@@ -122,10 +119,9 @@ TEST(ProcessLauncher, TerminalInputPassesTheUsersKeysRawToTheChild) {
     ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     Video video(80, 25);
     TemporaryDirectory directory;
-    HostProcessLauncher launcher(video, ChildInput::terminal);
-    const DosError error =
-        launcher.exec(interpreter, CommandTail(), test_environment(), directory.path().string())
-            .error();
+    StartDirectoryAt start(directory.path().string());
+    HostProcessLauncher launcher(video, ChildInput::terminal, start);
+    const DosError error = launcher.exec(interpreter, CommandTail(), test_environment()).error();
     ::dup2(saved_input, STDIN_FILENO);
     ::close(saved_input);
     ::close(keys[0]);
@@ -193,11 +189,10 @@ TEST(ProcessLauncher, StartFailuresAnswerWithTheirDosCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Video video(80, 25);
-        HostProcessLauncher launcher(video, ChildInput::none);
-        EXPECT_EQ(
-            launcher.exec(c.program, CommandTail("/C echo ran"), test_environment(), c.directory)
-                .error(),
-            c.error);
+        StartDirectoryAt start(c.directory);
+        HostProcessLauncher launcher(video, ChildInput::none, start);
+        EXPECT_EQ(launcher.exec(c.program, CommandTail("/C echo ran"), test_environment()).error(),
+                  c.error);
         EXPECT_EQ(screen_text(video.grid()), "");
     }
 }
