@@ -95,8 +95,8 @@ struct EntryNow {
 // of descriptors is no missing file).
 std::optional<DosResult<Outcome>> look_at_link(const ResolvedPath& where, const Candidate& entry,
                                                EntryNow& now) {
-    HostOpen target =
-        where.drive->root.open(join_relative(where.directory.relative, entry.host_name), O_PATH);
+    const std::string relative = join_relative(where.directory.relative, entry.host_name);
+    HostOpen target = where.drive->root.open(relative, O_PATH);
     if (!target.ok()) {
         if (out_of_descriptors(target.error_number)) {
             return DosResult<Outcome>(
@@ -105,7 +105,7 @@ std::optional<DosResult<Outcome>> look_at_link(const ResolvedPath& where, const 
         return DosResult<Outcome>(Outcome::passed_over);
     }
     now.found = stat_descriptor(target.fd.get());
-    now.stored = read_stored_attribute(descriptor_path(target.fd.get()));
+    now.stored = read_stored_attribute_of(target.fd.get(), where.drive->root, relative);
     if (!now.found.ok()) {
         return DosResult<Outcome>(Outcome::passed_over);
     }

@@ -84,12 +84,13 @@ DosResult<EntryNow> entry_now(const FileSystemState& state, const ResolvedPath& 
     EntryNow now;
     ObjectStat found;
     if (entry.is_link) {
-        HostOpen target = where.drive->root.open(where.relative_of(entry), O_PATH);
+        const std::string relative = where.relative_of(entry);
+        HostOpen target = where.drive->root.open(relative, O_PATH);
         if (!target.ok()) {
             return dos_error_from_host({target.error_number, function, true});
         }
         found = stat_descriptor(target.fd.get());
-        now.stored = read_stored_attribute(descriptor_path(target.fd.get()));
+        now.stored = read_stored_attribute_of(target.fd.get(), where.drive->root, relative);
     } else {
         const int directory_fd = where.directory.fd.get();
         found = stat_entry(directory_fd, entry.host_name.c_str());

@@ -35,8 +35,10 @@ bool describe_entry(const StoredAttributeReader& reader, const ResolvedPath& whe
     if (fresh != EntryDetail::none && fresh >= wanted && entry.facts) {
         facts = *entry.facts;
     } else if (entry.is_link) {
-        HostOpen target = where.drive->root.open(where.relative_of(entry), O_PATH);
-        if (!target.ok() || !read_object_facts(target.fd.get(), facts)) {
+        const std::string relative = where.relative_of(entry);
+        HostOpen target = where.drive->root.open(relative, O_PATH);
+        if (!target.ok() ||
+            !read_object_facts(target.fd.get(), where.drive->root, relative, facts)) {
             return false;
         }
     } else if (!read_entry_facts(reader, directory_fd, directory_path, entry.host_name, wanted,
@@ -71,7 +73,7 @@ void add_dot_entries(FileSystemState& file_system, const ResolvedPath& where,
     for (const auto& [name, fd] : dots) {
         HostEntryFacts facts;
         if (template_matches(template_form, dos_directory_form(name)) &&
-            read_object_facts(fd, facts)) {
+            read_object_facts(fd, where.drive->root, "", facts)) {
             FindEntry entry = find_entry_from_facts(facts, "", name, detail);
             entry.attribute = DosAttribute(static_cast<std::uint8_t>(
                 entry.attribute.raw() & ~(DosAttribute::hidden | DosAttribute::system)));

@@ -44,6 +44,7 @@ int host_open_flags(AccessMode mode) {
 // An existing entry as the host finds it now, by a descriptor that opens nothing (no FIFO or
 // device node acts on it).
 struct FoundFile {
+    const DriveRoot* root = nullptr;
     std::string relative;
     UniqueFd fd;  // O_PATH
     struct stat info {};
@@ -52,6 +53,7 @@ struct FoundFile {
 DosResult<FoundFile> find_file(const ResolvedPath& where, const DirectoryEntry& entry,
                                DosFunction function) {
     FoundFile found;
+    found.root = &where.drive->root;
     found.relative = where.relative_of(entry);
     HostOpen opened = where.drive->root.open(found.relative, O_PATH);
     if (!opened.ok()) {
@@ -189,9 +191,10 @@ DosResult<Handle> HostDosFileSystem::open(const std::string& path, AccessMode mo
         return DosError::access_denied;
     }
     if (mode != AccessMode::read_only) {
-        DosError refusal = change_refusal((host_mode & S_IWUSR) != 0,
-                                          read_stored_attribute(descriptor_path(found->fd.get())),
-                                          DosFunction::open);
+        DosError refusal =
+            change_refusal((host_mode & S_IWUSR) != 0,
+                           read_stored_attribute_of(found->fd.get(), *found->root, found->relative),
+                           DosFunction::open);
         if (refusal != DosError::none) {
             return refusal;
         }
@@ -220,7 +223,7 @@ DosStatus may_replace(const detail::FileSystemState& state, const FoundFile& fou
     if (!S_ISREG(found.info.st_mode)) {
         return DosError::access_denied;
     }
-    const StoredRead stored = read_stored_attribute(descriptor_path(found.fd.get()));
+    const StoredRead stored = read_stored_attribute_of(found.fd.get(), *found.root, found.relative);
     DosError refusal =
         change_refusal((found.info.st_mode & S_IWUSR) != 0, stored, DosFunction::create);
     if (refusal != DosError::none) {
