@@ -4,36 +4,26 @@
 #include "runtime/error_places.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
 
-// The program's standard output for the words, with the input given; its exit status.
-std::string output_of(const TemporaryDirectory& directory, const std::string& words, int& status,
-                      const std::string& input = "") {
-    directory.write_file("input", input);
-    const std::string command = "cd " + shell_quoted(directory.path().string()) + " && " +
-                                shell_quoted(ONDREL_BINARY) + " " + words + " < input 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, got);
-    }
-    const int raw = ::pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
+// The program's standard output and standard error for the words, with the input given; its
+// exit status.
+std::string output_of(const TemporaryDirectory& directory, std::vector<std::string> words,
+                      int& status, const std::string& input = "") {
+    const ProgramOutcome outcome = run_program({.arguments = std::move(words),
+                                                .directory = directory.path(),
+                                                .input = input,
+                                                .errors_with_output = true});
+    status = outcome.status;
+    return outcome.output;
 }
 
 TEST(ErrorPlaces, WhereAnswersForEveryPlace) {
@@ -42,12 +32,12 @@ TEST(ErrorPlaces, WhereAnswersForEveryPlace) {
         const std::string number = std::to_string(runtime::place_number(row.place));
         SCOPED_TRACE(number);
         int status = -1;
-        EXPECT_EQ(output_of(directory, "--where " + number, status),
+        EXPECT_EQ(output_of(directory, {"--where", number}, status),
                   std::string(row.command) + ": " + std::string(row.operation) + "\n");
         EXPECT_EQ(status, 0);
     }
     int status = -1;
-    const std::string refused = output_of(directory, "--where 99999", status);
+    const std::string refused = output_of(directory, {"--where", "99999"}, status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(refused.find("no place in the shell has the number '99999'"), std::string::npos)
         << refused;
@@ -73,12 +63,12 @@ TEST(ErrorPlaces, AReportNamesThePlaceThatFailed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         int status = -1;
-        const std::string transcript = output_of(directory, "", status, std::string(c.line) + "\n");
+        const std::string transcript = output_of(directory, {}, status, std::string(c.line) + "\n");
         EXPECT_NE(transcript.find(std::string("\n") + c.report + "\n"), std::string::npos)
             << transcript;
         const std::string number =
             std::string(c.report).substr(std::string(c.report).rfind(' ') + 1);
-        EXPECT_EQ(output_of(directory, "--where " + number, status), std::string(c.place) + "\n");
+        EXPECT_EQ(output_of(directory, {"--where", number}, status), std::string(c.place) + "\n");
     }
 }
 

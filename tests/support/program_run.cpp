@@ -119,6 +119,10 @@ RunningProgram::RunningProgram(const ProgramStart& start) : output_(files_.path(
     if (start.input_stays_open && ::pipe2(ends, O_CLOEXEC) != 0) {
         return;
     }
+    int out_ends[2] = {-1, -1};
+    if (start.output_through_pipe && ::pipe2(out_ends, O_CLOEXEC) != 0) {
+        return;
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
         reset_signals();
@@ -142,7 +146,11 @@ RunningProgram::RunningProgram(const ProgramStart& start) : output_(files_.path(
             } else {
                 open_onto(input.c_str(), O_RDONLY, 0);
             }
-            open_onto(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
+            if (start.output_through_pipe) {
+                ::dup2(out_ends[1], 1);
+            } else {
+                open_onto(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
+            }
         }
         if (start.errors_with_output) {
             ::dup2(1, 2);
@@ -156,10 +164,17 @@ RunningProgram::RunningProgram(const ProgramStart& start) : output_(files_.path(
         ::close(ends[0]);
         input_ = ends[1];
     }
+    if (start.output_through_pipe) {
+        ::close(out_ends[1]);
+        output_pipe_ = out_ends[0];
+    }
 }
 
 RunningProgram::~RunningProgram() {
     close_input();
+    if (output_pipe_ >= 0) {
+        ::close(output_pipe_);
+    }
     if (pid_ > 0 && !ended_) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -218,6 +233,19 @@ ProgramOutcome RunningProgram::wait_for_end() {
     if (pid_ <= 0) {
         return outcome;
     }
+    std::string piped;
+    if (output_pipe_ >= 0) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(output_pipe_, buffer, sizeof buffer)) != 0;) {
+            if (got > 0) {
+                piped.append(buffer, static_cast<std::size_t>(got));
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+        ::close(output_pipe_);
+        output_pipe_ = -1;
+    }
     int status = 0;
     while (!ended_) {
         pid_t got = ::waitpid(pid_, &status, 0);
@@ -230,7 +258,9 @@ ProgramOutcome RunningProgram::wait_for_end() {
     } else if (WIFSIGNALED(status)) {
         outcome.signal = WTERMSIG(status);
     }
-    if (output_.parent_path() == files_.path()) {
+    if (!piped.empty()) {
+        outcome.output = std::move(piped);
+    } else if (output_.parent_path() == files_.path()) {
         outcome.output = output();
     }
     outcome.errors = files_.read_file("errors");

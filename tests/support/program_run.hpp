@@ -40,6 +40,9 @@ struct ProgramStart {
     // Standard output to this file (/dev/full, say) instead of being kept.
     std::optional<std::filesystem::path> output_to;
     bool errors_with_output = false;  // standard error joins standard output ("2>&1")
+    // Standard output through a pipe, read by wait_for_end: a file-size limit does not reach
+    // it. output() then has nothing until the end.
+    bool output_through_pipe = false;
     // A pseudo-terminal's slave as standard input and output and as the controlling terminal
     // of a session of the program's own, instead of the input and the kept output.
     int terminal = -1;
@@ -78,6 +81,7 @@ class RunningProgram {
     TemporaryDirectory files_;
     pid_t pid_ = -1;
     int input_ = -1;
+    int output_pipe_ = -1;
     bool ended_ = false;
     std::filesystem::path output_;
 };
