@@ -62,12 +62,12 @@ sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS="-DONDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 # The benchmarks measure the program `make build` ships; only the measuring programs are built
-# apart, in build-bench, with the same build type (the one in-process benchmark, of the console,
-# so compiles the console as the program has it).
+# apart, in build-bench. `make bench MILLION=1` adds the runs on a million entries (some minutes).
+MILLION    ?= 0
 bench: build bench-deps
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_BENCH=ON -DBUILD_TESTING=OFF
 	$(CMAKE) --build build-bench -j $(JOBS) --target ondrel_benchmarks
-	bench/run_all.sh build-bench $(BUILD)/ondrel
+	ONDREL_BENCH_MILLION=$(MILLION) bench/run_all.sh build-bench $(BUILD)/ondrel
 
 fuzz: fuzz-deps
 	fuzz/run.sh $${FUZZ_SECONDS:-60}

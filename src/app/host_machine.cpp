@@ -19,7 +19,9 @@ int screen_width(const platform::Environment& environment) {
 HostMachine::HostMachine()
     : environment_(platform::host_environment()),
       ports_(platform::HostPorts::from_settings(environment_)),
-      front_end_(platform::terminal::make_front_end(screen_width(environment_), screen_height)),
+      front_end_(
+          platform::terminal::make_front_end(screen_width(environment_), screen_height,
+                                             environment_.value("ONDREL_TRANSCRIPT").value_or(""))),
       devices_(front_end_->video(), *ports_, &front_end_->keyboard()),
       // Drive C: is the directory the program was started in.
       dos_(platform::HostDosFileSystem::drives_from_settings(environment_,

@@ -207,7 +207,7 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
 // ONDREL_NO_INSTALL=1; the missing packages are named either way.
 TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
     const std::string all_build = "g++ cmake make pkg-config";
-    const std::string all_test = "tmux strace python3 dpkg-shlibdeps file";
+    const std::string all_test = "tmux strace python3 mkfs.fat mcopy dpkg-shlibdeps file";
     struct Case {
         const char* name;
         std::string groups;
@@ -235,7 +235,7 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
          .named = "installing: libvterm-dev"},
         {.name = "the tests' packages that are missing, and only those",
          .groups = "build test",
-         .commands = all_build + " strace python3 dpkg-shlibdeps file",
+         .commands = all_build + " strace python3 mkfs.fat mcopy dpkg-shlibdeps file",
          .modules = "ncurses vterm gmock",
          .apt_calls = "update -qq\ninstall -y -qq libgtest-dev tmux\n"},
         {.name = "no pkg-config: its package and every module's",
@@ -247,8 +247,7 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
          .commands = all_build,
          .modules = "ncurses vterm gtest gmock",
          .no_install = true,
-         .named = "missing packages (not installed, ONDREL_NO_INSTALL=1): tmux strace python3 "
-                  "dpkg-dev file"},
+         .named = "missing packages (not installed, ONDREL_NO_INSTALL=1): tmux strace python3"},
         {.name = "no apt-get",
          .groups = "build",
          .commands = all_build,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/found_entry.hpp"
 #include "platform/host/files/directory_scan.hpp"
 
 namespace ondrel::platform {
@@ -25,7 +26,7 @@ FindEntry find_entry_from_facts(const HostEntryFacts& facts, std::string_view ho
 FindEntry find_entry_from_facts(const HostEntryFacts& facts, bool dot_name, std::string dos_name,
                                 EntryDetail detail);
 // The same as a search keeps it, the DOS name copied in place.
-FoundEntry found_entry_from_facts(const HostEntryFacts& facts, bool dot_name,
+dos::FoundEntry found_entry_from_facts(const HostEntryFacts& facts, bool dot_name,
                                   std::string_view dos_name, EntryDetail detail);
 
 HostEntryFacts facts_from_stat(const struct stat& info);

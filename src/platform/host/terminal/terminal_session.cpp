@@ -39,6 +39,8 @@ struct SignalState {
     std::array<struct sigaction, highest_signal + 1> previous{};
     std::array<bool, highest_signal + 1> installed{};
     bool exit_handler_registered = false;
+    BeforeEnding record = nullptr;  // the transcript's last work, after the terminal is back
+    void* record_context = nullptr;
 };
 
 SignalState state;
@@ -112,9 +114,9 @@ void wake_up() {
     errno = saved_errno;
 }
 
-bool before_ending(void*, int) {
+bool before_ending(void*, int signal_number) {
     emergency_restore();
-    return true;
+    return state.record == nullptr || state.record(state.record_context, signal_number);
 }
 
 void on_crash_signal(int number, siginfo_t* info, void*) {
@@ -210,6 +212,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, TerminalFeatures f
     state.terminal_rows = now.rows;
     state.end_row = now.rows + 1;
     state.installed.fill(false);
+    state.record = nullptr;
+    state.record_context = nullptr;
     state.open = 1;
 
     stack_t current{};
@@ -248,6 +252,7 @@ void TerminalSession::restore() {
         ::tcsetattr(input_fd_, TCSADRAIN, &state.saved);
     }
     ending_.reset();
+    state.record = nullptr;
     for (std::size_t number = 0; number < state.installed.size(); ++number) {
         if (state.installed[number]) {
             ::sigaction(static_cast<int>(number), &state.previous[number], nullptr);
@@ -262,6 +267,12 @@ void TerminalSession::restore() {
         }
     }
     active_ = false;
+}
+
+void TerminalSession::set_ending_record(BeforeEnding record, void* context) {
+    state.record = nullptr;
+    state.record_context = context;
+    state.record = record;
 }
 
 int TerminalSession::wake_fd() const {
