@@ -5,7 +5,7 @@
 # them, whatever installed them, is left alone. apt-get runs only for what is missing and only where apt-get exists;
 # ONDREL_NO_INSTALL=1 turns the installing off (the missing packages are still named).
 #
-# Usage: tools/deps.sh GROUP...   with the groups build, test, bench, fuzz, screenshot
+# Usage: tools/deps.sh GROUP...   with the groups build, test, bench, fuzz, screenshot, deb
 set -eu
 
 # group    package           how it is found
@@ -23,6 +23,11 @@ test       strace            command strace
 test       python3           command python3
 test       dosfstools        sbin mkfs.fat
 test       mtools            command mcopy
+test       dpkg-dev          command dpkg-shlibdeps
+test       file              command file
+deb        dpkg-dev          command dpkg-shlibdeps
+deb        file              command file
+deb        gzip              command gzip
 bench      strace            command strace
 fuzz       clang             command clang
 fuzz       libclang-rt-14-dev package libclang-rt-14-dev
