@@ -89,14 +89,15 @@ HostEntryFacts facts_from_stat(const struct stat& info) {
     return facts;
 }
 
-bool read_object_facts(int fd, HostEntryFacts& facts) {
+bool read_object_facts(int fd, const DriveRoot& root, std::string_view relative,
+                       HostEntryFacts& facts) {
     ObjectStat found = stat_descriptor(fd);
     if (!found.ok()) {
         return false;
     }
     facts = facts_from_stat(found.info);
     // The stored attribute of the object itself, through its descriptor.
-    return read_host_path_stored(descriptor_path(fd), facts.stored);
+    return read_object_stored(fd, root, relative, facts.stored);
 }
 
 bool read_entry_facts(const StoredAttributeReader& reader, int directory_fd,

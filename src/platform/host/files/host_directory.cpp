@@ -47,8 +47,10 @@ bool describe_entry(const StoredAttributeReader& reader, const HostDirectory& wh
     if (fresh != EntryDetail::none && fresh >= wanted && entry.facts) {
         facts = *entry.facts;
     } else if (entry.is_link) {
-        HostOpen target = where.drive().root().open(where.relative_of(entry), O_PATH);
-        if (!target.ok() || !read_object_facts(target.fd.get(), facts)) {
+        const std::string relative = where.relative_of(entry);
+        HostOpen target = where.drive().root().open(relative, O_PATH);
+        if (!target.ok() ||
+            !read_object_facts(target.fd.get(), where.drive().root(), relative, facts)) {
             return false;
         }
     } else if (!read_entry_facts(reader, directory_fd, directory_path, entry.host_name, wanted,
@@ -211,7 +213,7 @@ DosStatus HostDirectory::list(std::string_view template_form, bool with_director
 
 std::optional<FoundEntry> HostDirectory::describe_self(dos::EntryDetail detail) {
     HostEntryFacts facts;
-    if (!read_object_facts(fd_.get(), facts)) {
+    if (!read_object_facts(fd_.get(), drive_.root(), relative(), facts)) {
         return std::nullopt;
     }
     return found_entry_from_facts(facts, false, {}, host_detail(detail));
@@ -243,12 +245,13 @@ DosResult<HostEntryNow> HostDirectory::entry_now(const DirectoryEntry& entry,
     ObjectStat seen;
     StoredRead stored;
     if (entry.is_link) {
-        HostOpen target = drive_.root().open(relative_of(entry), O_PATH);
+        const std::string relative = relative_of(entry);
+        HostOpen target = drive_.root().open(relative, O_PATH);
         if (!target.ok()) {
             return dos_error_from_host({target.error_number, function, true});
         }
         seen = stat_descriptor(target.fd.get());
-        stored = read_stored_attribute(descriptor_path(target.fd.get()));
+        stored = read_stored_attribute_of(target.fd.get(), drive_.root(), relative);
     } else {
         seen = stat_entry(fd_.get(), entry.host_name.c_str());
         // An entry that became a link since the listing was read is refused, never followed.

@@ -56,8 +56,10 @@ DosResult<FoundFile> find_file(const HostDirectory& where, const DirectoryEntry&
     found.now.identity = {static_cast<std::uint64_t>(now.info.st_dev),
                           static_cast<std::uint64_t>(now.info.st_ino)};
     if (want_attribute) {
-        set_attribute_now(found.now, now.info, S_ISDIR(now.info.st_mode), entry.host_name,
-                          read_stored_attribute(descriptor_path(found.fd.get())), function);
+        set_attribute_now(
+            found.now, now.info, S_ISDIR(now.info.st_mode), entry.host_name,
+            read_stored_attribute_of(found.fd.get(), where.drive().root(), found.relative),
+            function);
     }
     return found;
 }

@@ -84,8 +84,8 @@ DosResult<std::optional<HostEntryNow>> look_now(const HostDirectory& where,
     StoredRead stored;
     ObjectStat seen;
     if (entry.is_link) {
-        HostOpen target =
-            where.drive().root().open(join_relative(where.relative(), entry.host_name), O_PATH);
+        const std::string relative = join_relative(where.relative(), entry.host_name);
+        HostOpen target = where.drive().root().open(relative, O_PATH);
         if (!target.ok()) {
             if (out_of_descriptors(target.error_number)) {
                 return dos_error_from_host({target.error_number, DosFunction::remove, true});
@@ -93,7 +93,7 @@ DosResult<std::optional<HostEntryNow>> look_now(const HostDirectory& where,
             return std::optional<HostEntryNow>();
         }
         seen = stat_descriptor(target.fd.get());
-        stored = read_stored_attribute(descriptor_path(target.fd.get()));
+        stored = read_stored_attribute_of(target.fd.get(), where.drive().root(), relative);
         if (!seen.ok()) {
             return std::optional<HostEntryNow>();
         }
