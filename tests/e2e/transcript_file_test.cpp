@@ -4,16 +4,15 @@
 // holds what standard output gets.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
 
@@ -96,27 +95,22 @@ TEST(TranscriptFile, WrittenWhenASignalEndsTheRun) {
 
 TEST(TranscriptFile, AHeadlessRunWritesTheSameAsItsStandardOutput) {
     TemporaryDirectory drive;
-    drive.write_file("input", "display hello\nfiles\n");
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && " +
-                                shell_quoted(ONDREL_BINARY) +
-                                " --transcript record.txt < input > output";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string output = drive.read_file("output");
-    EXPECT_NE(output.find("hello\n"), std::string::npos) << output;
-    EXPECT_EQ(drive.read_file("record.txt"), output);
+    const ProgramOutcome outcome = run_program({.arguments = {"--transcript", "record.txt"},
+                                                .directory = drive.path(),
+                                                .input = "display hello\nfiles\n"});
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("hello\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(drive.read_file("record.txt"), outcome.output);
 }
 
 TEST(TranscriptFile, AFileThatCannotBeWrittenRefusesTheStart) {
     TemporaryDirectory drive;
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && " +
-                                shell_quoted(ONDREL_BINARY) +
-                                " --transcript no/such/dir/record.txt < /dev/null > output 2> "
-                                "errors";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
-    EXPECT_EQ(drive.read_file("output"), "") << "nothing was shown";
-    EXPECT_NE(drive.read_file("errors").find("cannot write the transcript"), std::string::npos)
-        << drive.read_file("errors");
+    const ProgramOutcome outcome = run_program(
+        {.arguments = {"--transcript", "no/such/dir/record.txt"}, .directory = drive.path()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.output, "") << "nothing was shown";
+    EXPECT_NE(outcome.errors.find("cannot write the transcript"), std::string::npos)
+        << outcome.errors;
 }
 
 }  // namespace
