@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -96,21 +95,22 @@ TEST(TranscriptFile, WrittenWhenASignalEndsTheRun) {
 
 TEST(TranscriptFile, AHeadlessRunWritesTheSameAsItsStandardOutput) {
     TemporaryDirectory drive;
-    const ProgramOutcome run = run_program({.arguments = {"--transcript", "record.txt"},
-                                            .directory = drive.path(),
-                                            .input = "display hello\nfiles\n"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find("hello\n"), std::string::npos) << run.output;
-    EXPECT_EQ(drive.read_file("record.txt"), run.output);
+    const ProgramOutcome outcome = run_program({.arguments = {"--transcript", "record.txt"},
+                                                .directory = drive.path(),
+                                                .input = "display hello\nfiles\n"});
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("hello\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(drive.read_file("record.txt"), outcome.output);
 }
 
 TEST(TranscriptFile, AFileThatCannotBeWrittenRefusesTheStart) {
     TemporaryDirectory drive;
-    const ProgramOutcome run = run_program(
+    const ProgramOutcome outcome = run_program(
         {.arguments = {"--transcript", "no/such/dir/record.txt"}, .directory = drive.path()});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, "") << "nothing was shown";
-    EXPECT_NE(run.errors.find("cannot write the transcript"), std::string::npos) << run.errors;
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.output, "") << "nothing was shown";
+    EXPECT_NE(outcome.errors.find("cannot write the transcript"), std::string::npos)
+        << outcome.errors;
 }
 
 }  // namespace
