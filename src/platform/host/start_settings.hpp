@@ -30,6 +30,10 @@ struct StartSettings {
 // Sets the variables and enters the start directory. Returns the one-line refusal (without a
 // line end) when a directory named does not exist (checked before anything is set) or cannot
 // be entered; the program is then not started.
-std::optional<std::string> apply_start_settings(const StartSettings& settings);
+// Why a disk image file cannot be a drive, or none (regular files named as drives are
+// checked by it; without one they are refused as no directory).
+using ImageCheck = std::optional<std::string> (*)(const std::string& host_path);
+std::optional<std::string> apply_start_settings(const StartSettings& settings,
+                                                ImageCheck image_problem = nullptr);
 
 }  // namespace ondrel::platform
