@@ -1,10 +1,15 @@
 #include "platform/host/start_settings.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
 
@@ -59,6 +64,47 @@ std::optional<std::string> apply_start_settings(const StartSettings& settings) {
         ::setenv("PWD", start_directory.c_str(), 1);
     }
     return std::nullopt;
+}
+
+namespace {
+
+// 0 when the directory at path opens as one, else the errno of the failure.
+int directory_open_error(const std::string& path) {
+    UniqueFd directory(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return directory.valid() ? 0 : errno;
+}
+
+}  // namespace
+
+std::optional<std::string> start_directory_refusal() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    int error_number = error ? error.value() : directory_open_error(here.string());
+    if (error_number == 0) {
+        return std::nullopt;
+    }
+    if (error_number == ENOENT) {
+        return std::string("ondrel: the directory it was started in has been removed");
+    }
+    if (error_number == ENAMETOOLONG) {
+        return "ondrel: the path of the directory it was started in is longer than the host "
+               "allows (" +
+               std::to_string(here.string().size()) + " bytes)";
+    }
+    return std::string("ondrel: the directory it was started in cannot be used: ") +
+           std::strerror(error_number);
+}
+
+std::optional<std::string> drive_variable_refusal(char letter, const std::string& directory) {
+    const int error_number = directory_open_error(directory);
+    if (error_number == 0) {
+        return std::nullopt;
+    }
+    const std::string setting = std::string("ONDREL_DRIVE_") + letter + "=" + directory;
+    if (error_number == ENOENT || error_number == ENOTDIR) {
+        return "ondrel: " + setting + ": no such directory";
+    }
+    return "ondrel: " + setting + ": " + std::strerror(error_number);
 }
 
 }  // namespace ondrel::platform
