@@ -11,6 +11,7 @@
 
 #include "app/command_line.hpp"
 #include "app/host_machine.hpp"
+#include "platform/host/files/image_drive.hpp"
 #include "platform/host/processes/process_limits.hpp"
 #include "platform/host/start_settings.hpp"
 #include "shell/prompt_cycle.hpp"
@@ -51,7 +52,8 @@ std::optional<int> answer_command_line(int argc, char** argv) {
         case StartRequest::Action::run:
             break;
     }
-    if (auto refusal = ondrel::platform::apply_start_settings(request.settings)) {
+    if (auto refusal = ondrel::platform::apply_start_settings(
+            request.settings, ondrel::platform::image_drive_problem)) {
         std::fprintf(stderr, "%s\n", refusal->c_str());
         return 2;
     }

@@ -44,7 +44,7 @@ HostMachine::HostMachine()
       // Drive C: is the directory the program was started in.
       dos_(platform::HostDosFileSystem::drives_from_settings(environment_,
                                                              platform::host_start_directory()),
-           devices_),
+           devices_, &clock_),
       launcher_(
           front_end_->video(),
           front_end_->interactive() ? platform::ChildInput::terminal : platform::ChildInput::none,

@@ -1,5 +1,7 @@
 #include "platform/host/files/host_dos_file_system.hpp"
 
+#include <fcntl.h>
+
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "platform/environment.hpp"
 #include "platform/host/files/entry_facts.hpp"
 #include "platform/host/files/host_directory_drive.hpp"
+#include "platform/host/files/image_drive.hpp"
 
 namespace ondrel::platform {
 
@@ -42,16 +45,26 @@ DriveMap HostDosFileSystem::drives_from_settings(const Environment& environment,
         }
         drives[letter] = setting.substr(prefix.size() + 2);
     }
-    // C: is always the start directory.
-    drives['C'] = start_directory;
+    // C: is the start directory, or the image the start settings made it (--drive C=FILE).
+    auto c = drives.find('C');
+    if (c == drives.end() || !names_regular_file(c->second)) {
+        drives['C'] = start_directory;
+    }
     return drives;
 }
 
-HostDosFileSystem::HostDosFileSystem(const DriveMap& drives, DeviceBackend& devices)
+HostDosFileSystem::HostDosFileSystem(const DriveMap& drives, DeviceBackend& devices, Clock* clock)
     : HostDosFileSystem(
-          [&drives] {
+          [&drives, clock] {
               OpenedDrives opened;
               for (const auto& [letter, host_path] : drives) {
+                  if (names_regular_file(host_path)) {
+                      std::string problem;
+                      if (auto image = open_image_drive(host_path, clock, problem)) {
+                          opened.drives.emplace(letter, std::move(image));
+                      }
+                      continue;
+                  }
                   std::unique_ptr<HostDirectoryDrive> drive = HostDirectoryDrive::open(host_path);
                   if (drive) {
                       opened.host.emplace(letter, drive.get());
@@ -72,8 +85,27 @@ void HostDosFileSystem::leave_caches_for_exit() {
     }
 }
 
+DosResult<UniqueFd> HostDosFileSystem::open_host_start_directory() {
+    // C: is an image too: the directory the program began in (it never entered C:).
+    UniqueFd here(
+        retry_interrupted([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!here.valid()) {
+        return errno == EMFILE || errno == ENFILE ? DosError::too_many_open_files
+                                                  : DosError::path_not_found;
+    }
+    return here;
+}
+
 DosResult<UniqueFd> HostDosFileSystem::open_start_directory() {
-    const char letter = static_cast<char>('A' + current_drive());
+    // An image has no host directory: a program started on one starts in C:'s current
+    // directory when C: is a host directory.
+    char letter = static_cast<char>('A' + current_drive());
+    if (host_drives_.count(letter) == 0) {
+        if (host_drives_.count('C') == 0) {
+            return open_host_start_directory();
+        }
+        letter = 'C';
+    }
     auto drive = host_drives_.find(letter);
     const dos::DirectoryPath* current = current_path(letter);
     if (drive == host_drives_.end() || current == nullptr) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/dos/dos_kernel.hpp"
 #include "platform/host/host_calls.hpp"
 #include "platform/host/start_directory.hpp"
@@ -25,8 +26,9 @@ class HostDosFileSystem final : public dos::DosKernel, public StartDirectory {
     static DriveMap drives_from_settings(const Environment& environment,
                                          const std::string& start_directory);
 
-    // A directory that cannot be opened maps no drive.
-    HostDosFileSystem(const DriveMap& drives, DeviceBackend& devices);
+    // A directory that cannot be opened maps no drive; a regular file is a disk image, its
+    // files stamped with the run's clock (the host's when none is given).
+    HostDosFileSystem(const DriveMap& drives, DeviceBackend& devices, Clock* clock = nullptr);
 
     // The run has ended normally: cached directory listings are left for the process's end to
     // take back instead of being freed one by one. Files and searches are unaffected.
@@ -39,6 +41,8 @@ class HostDosFileSystem final : public dos::DosKernel, public StartDirectory {
   private:
     struct OpenedDrives;
     HostDosFileSystem(OpenedDrives opened, DeviceBackend& devices);
+    // Where a child starts when C: is an image: the directory the program began in.
+    DosResult<UniqueFd> open_host_start_directory();
 
     std::map<char, HostDirectoryDrive*> host_drives_;  // owned by the kernel
 };

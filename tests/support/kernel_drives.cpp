@@ -1,0 +1,12 @@
+#include "support/kernel_drives.hpp"
+
+namespace ondrel::testing {
+
+const std::vector<DriveKind>& drive_kinds() {
+    static const std::vector<DriveKind> kinds = {
+        {"HostDirectory", make_host_kernel_drive},
+    };
+    return kinds;
+}
+
+}  // namespace ondrel::testing
