@@ -51,5 +51,9 @@ const std::vector<DriveKind>& drive_kinds();
 
 // A host directory as the drive (host_kernel_drive.cpp).
 std::unique_ptr<KernelDrive> make_host_kernel_drive();
+// A FAT disk image of each width as the drive (fat_kernel_drive.cpp).
+std::unique_ptr<KernelDrive> make_fat12_kernel_drive();
+std::unique_ptr<KernelDrive> make_fat16_kernel_drive();
+std::unique_ptr<KernelDrive> make_fat32_kernel_drive();
 
 }  // namespace ondrel::testing

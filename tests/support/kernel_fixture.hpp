@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,6 +33,16 @@ class KernelRules : public ::testing::TestWithParam<DriveKind> {
                                                        platform::DosAttribute::system |
                                                        platform::DosAttribute::directory) {
         return find_names(dos(), pattern, mask);
+    }
+    // The same in name order, for rules about which entries a search finds rather than their
+    // order (a host directory hands them out by name, a disk image in its directory's order).
+    std::vector<std::string> name_set(const std::string& pattern,
+                                      std::uint8_t mask = platform::DosAttribute::hidden |
+                                                          platform::DosAttribute::system |
+                                                          platform::DosAttribute::directory) {
+        std::vector<std::string> found = names(pattern, mask);
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
   private:

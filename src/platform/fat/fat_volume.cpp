@@ -227,6 +227,17 @@ DosStatus FatVolume::remove(const LocatedEntry& located) {
     return free_chain(*chain, 0);
 }
 
+DosStatus FatVolume::set_attribute(const LocatedEntry& located, std::uint8_t attribute) {
+    if (!writable()) {
+        return DosError::write_protected;
+    }
+    constexpr std::uint8_t kept = DosAttribute::directory | DosAttribute::volume;
+    LocatedEntry changed = located;
+    changed.entry.attribute =
+        static_cast<std::uint8_t>((located.entry.attribute & kept) | (attribute & ~kept));
+    return write_entry(changed);
+}
+
 DosStatus FatVolume::rename(const LocatedEntry& located, std::uint32_t directory,
                             std::string_view new_name) {
     if (!writable()) {

@@ -73,6 +73,9 @@ class FatVolume {
     DosStatus rename(const LocatedEntry& located, std::uint32_t directory,
                      std::string_view new_name);
 
+    // The entry's attribute byte as given (the directory and volume bits kept as they are).
+    DosStatus set_attribute(const LocatedEntry& located, std::uint8_t attribute);
+
     DosResult<FatFile> open_file(const LocatedEntry& located);
     DosResult<std::uint32_t> read(FatFile& file, std::uint32_t position,
                                   std::span<std::uint8_t> bytes);

@@ -39,9 +39,9 @@ TEST_P(KernelRules, DeleteByPatternTakesPlainFilesInOrderAndStopsAtTheFirstRefus
     put_file("S.TXT", "s", DosAttribute::system);
     put_file("KEEP.DOC", "k");
     EXPECT_EQ(dos().remove_matching("*.TXT").error(), DosError::access_denied);
-    EXPECT_EQ(names("*.*"), (Names{"B.TXT", "C.TXT", "DIR.TXT", "H.TXT", "KEEP.DOC", "S.TXT"}));
+    EXPECT_EQ(name_set("*.*"), (Names{"B.TXT", "C.TXT", "DIR.TXT", "H.TXT", "KEEP.DOC", "S.TXT"}));
     ASSERT_TRUE(dos().remove_matching("C*.TXT"));
-    EXPECT_EQ(names("*.*"), (Names{"B.TXT", "DIR.TXT", "H.TXT", "KEEP.DOC", "S.TXT"}));
+    EXPECT_EQ(name_set("*.*"), (Names{"B.TXT", "DIR.TXT", "H.TXT", "KEEP.DOC", "S.TXT"}));
 }
 
 TEST_P(KernelRules, DeleteByPatternOfNoPlainFileAnswersAsASearch) {
@@ -52,10 +52,10 @@ TEST_P(KernelRules, DeleteByPatternOfNoPlainFileAnswersAsASearch) {
     EXPECT_EQ(dos().remove_matching("*.DOC").error(), DosError::no_more_files);
     EXPECT_EQ(dos().remove_matching("NODIR\\*.*").error(), DosError::path_not_found);
     EXPECT_EQ(dos().remove_matching("NUL").error(), DosError::access_denied);
-    EXPECT_EQ(names("*.*"), (Names{"H.TXT", "SUB"}));
+    EXPECT_EQ(name_set("*.*"), (Names{"H.TXT", "SUB"}));
     put_file("ONE.TXT", "1");
     ASSERT_TRUE(dos().remove_matching("ONE.TXT"));
-    EXPECT_EQ(names("*.*"), (Names{"H.TXT", "SUB"}));
+    EXPECT_EQ(name_set("*.*"), (Names{"H.TXT", "SUB"}));
 }
 
 TEST_P(KernelRules, RenameNeverReplacesNorMovesADirectory) {
@@ -85,7 +85,7 @@ TEST_P(KernelRules, RenameNeverReplacesNorMovesADirectory) {
     ASSERT_TRUE(dos().rename("A.TXT", "SUB\\MOVED.TXT"));  // a file may move
     ASSERT_TRUE(dos().rename("SUB", "RENAMED"));           // a directory may take a new name
     EXPECT_EQ(contents("RENAMED\\MOVED.TXT"), "a");
-    EXPECT_EQ(names("*.*"), (Names{"B.TXT", "OTHER", "RENAMED"}));
+    EXPECT_EQ(name_set("*.*"), (Names{"B.TXT", "OTHER", "RENAMED"}));
 }
 
 TEST_P(KernelRules, TheDirectoryHoldingTheCurrentOneKeepsItsName) {

@@ -18,7 +18,7 @@ TEST_P(KernelRules, DotEntriesComeFirstInSubdirectoriesOnly) {
     EXPECT_EQ(names("SUB\\*.*"), (Names{".", "..", "A.TXT"}));
     EXPECT_EQ(names("SUB\\*.*", 0), (Names{"A.TXT"}));  // not without the directory bit
     EXPECT_EQ(names("SUB\\?"), (Names{"."}));
-    EXPECT_EQ(names("*.*"), (Names{"B.TXT", "SUB"}));  // none at the root
+    EXPECT_EQ(name_set("*.*"), (Names{"B.TXT", "SUB"}));  // none at the root
     FindState search;
     platform::DosResult<FindEntry> dot =
         dos().find_first("SUB\\*.*", DosAttribute::directory, search);
@@ -32,9 +32,9 @@ TEST_P(KernelRules, HiddenSystemAndDirectoryEntriesComeOnlyWhenAskedFor) {
     put_file("HID.TXT", "h", DosAttribute::hidden);
     put_file("SYS.TXT", "s", DosAttribute::system);
     EXPECT_EQ(names("*.*", 0), (Names{"PLAIN.TXT"}));
-    EXPECT_EQ(names("*.*", DosAttribute::hidden), (Names{"HID.TXT", "PLAIN.TXT"}));
-    EXPECT_EQ(names("*.*", DosAttribute::system), (Names{"PLAIN.TXT", "SYS.TXT"}));
-    EXPECT_EQ(names("*.*", DosAttribute::directory), (Names{"PLAIN.TXT", "SUB"}));
+    EXPECT_EQ(name_set("*.*", DosAttribute::hidden), (Names{"HID.TXT", "PLAIN.TXT"}));
+    EXPECT_EQ(name_set("*.*", DosAttribute::system), (Names{"PLAIN.TXT", "SYS.TXT"}));
+    EXPECT_EQ(name_set("*.*", DosAttribute::directory), (Names{"PLAIN.TXT", "SUB"}));
     EXPECT_EQ(names("HID.TXT", 0), Names{});
     EXPECT_EQ(names("HID.TXT", DosAttribute::hidden), (Names{"HID.TXT"}));
     EXPECT_EQ(names("SUB", 0), Names{});
@@ -108,6 +108,9 @@ TEST_P(KernelRules, AListingOfNamesHasWhatASearchFindsInItsOrder) {
         searched.emplace_back(entry->name, entry->attribute.is_directory());
     }
     EXPECT_EQ(listed, searched);
+    // "." and ".." first, then the entries in the drive's own order.
+    ASSERT_EQ(listed.size(), 5U);
+    std::sort(listed.begin() + 2, listed.end());
     EXPECT_EQ(listed,
               (std::vector<std::pair<std::string, bool>>{
                   {".", true}, {"..", true}, {"A.TXT", false}, {"B.TXT", false}, {"INNER", true}}));
