@@ -51,6 +51,11 @@ HostMachine::HostMachine()
           dos_),
       machine_{&front_end_->video(), &front_end_->keyboard(), &clock_,   &dos_,
                ports_.get(),         &environment_,           &launcher_} {
+    // --trash (ONDREL_TRASH set, and not to 0): del keeps what it deletes in the user's trash.
+    if (const auto trash = environment_.value("ONDREL_TRASH");
+        trash && !trash->empty() && *trash != "0") {
+        dos_.use_trash(platform::Trash::for_user(environment_).value_or(platform::Trash("")));
+    }
     platform::keep_freed_memory_for_reuse();
 }
 

@@ -147,10 +147,12 @@ DosResult<Outcome> delete_candidate(const HostDirectory& where, const std::strin
         return Outcome::passed_over;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
-    if (::unlinkat(where.fd(), entry.host_name.c_str(), 0) != 0) {
-        return errno == ENOENT
-                   ? Outcome::gone
-                   : DosResult<Outcome>(dos_error_from_host({errno, DosFunction::remove, true}));
+    if (const int error_number =
+            remove_host_entry(where.drive().trash(), where.fd(), entry.host_name);
+        error_number != 0) {
+        return error_number == ENOENT ? Outcome::gone
+                                      : DosResult<Outcome>(dos_error_from_host(
+                                            {error_number, DosFunction::remove, true}));
     }
     return Outcome::deleted;
 }
