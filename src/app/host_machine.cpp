@@ -2,6 +2,7 @@
 
 #include "platform/host/files/memory_reuse.hpp"
 #include "platform/host/host_environment.hpp"
+#include "platform/host/start_settings.hpp"
 
 namespace ondrel::app {
 
@@ -15,6 +16,23 @@ int screen_width(const platform::Environment& environment) {
 }
 
 }  // namespace
+
+std::optional<std::string> drives_refusal() {
+    if (auto refusal = platform::start_directory_refusal()) {
+        return refusal;
+    }
+    const platform::DriveMap drives = platform::HostDosFileSystem::drives_from_settings(
+        platform::host_environment(), platform::host_start_directory());
+    for (const auto& [letter, directory] : drives) {
+        if (letter == 'C') {
+            continue;  // the start directory, checked above
+        }
+        if (auto refusal = platform::drive_variable_refusal(letter, directory)) {
+            return refusal;
+        }
+    }
+    return std::nullopt;
+}
 
 HostMachine::HostMachine()
     : environment_(platform::host_environment()),

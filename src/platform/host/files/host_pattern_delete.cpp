@@ -41,13 +41,16 @@ bool out_of_descriptors(int error_number) {
 
 // The entries of the directory the template names that the listing does not know to be
 // directories, in DOS name order.
+// The directory is read for a delete, and a failure to read it answers as a delete's does: a
+// directory the user may not read or search is access denied (75), as an open of a file in it
+// is, never "no more files" (53).
 DosResult<std::vector<Candidate>> candidates_of(HostDirectory& where, std::string_view pattern) {
     std::vector<Candidate> candidates;
     const std::string template_form = wildcard_template(pattern);
     if (template_form.find('?') == std::string::npos) {
         // One name: found as a lookup finds it (a large directory is not read for a name an
         // entry spells exactly).
-        DosResult<const DirectoryEntry*> entry = where.entry_of(pattern, DosFunction::find_first);
+        DosResult<const DirectoryEntry*> entry = where.entry_of(pattern, DosFunction::remove);
         if (!entry) {
             return entry.error();
         }
@@ -61,7 +64,7 @@ DosResult<std::vector<Candidate>> candidates_of(HostDirectory& where, std::strin
     const DirectoryListing* listing =
         where.drive().cache().listing(where.relative(), where.fd(), error_number);
     if (listing == nullptr) {
-        return dos_error_from_host({error_number, DosFunction::find_first, false});
+        return dos_error_from_host({error_number, DosFunction::remove, false});
     }
     const ListingEntries& entries = listing->entries();
     listing->for_each([&](std::string_view form, std::uint32_t index) {
