@@ -1,9 +1,13 @@
-// One name in a directory of 100,000 entries: "properties", "list" and "copy" of one file,
-// named by its exact DOS spelling or by the lower-case spelling of a valid 8.3 name, headless,
-// start to end. Each is measured in turns with a "stat" of the same file, an "exit" run (the
-// program's own start-up) and the same command on a directory of a few entries. Goals: at most
-// 5x the stat plus the start-up, and a peak resident size as for the small directory (at most
-// 10 % above it). Usage: lookup_bench ONDREL_BINARY
+// One name in a directory of 100,000 entries against the same command on the same name in a
+// directory of 10 entries: "properties", "copy" and "del" of one file, headless, start to end,
+// the two sides in turns. The names are held on the host in upper case (F0025000.TXT, as DOS
+// programs write them) or in lower case (readme.txt, notes.txt, as this shell and most host
+// programs do) and typed in upper, lower and mixed case, of 1 to 8 letters with an extension.
+// Goals: at most 2.0x the small directory's time, and a peak resident size as for the small
+// directory (at most 10 % above it). "list" is left out: its pause after the text is the same
+// busy time on both sides and would hide the lookup. Usage: lookup_bench ONDREL_BINARY
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,89 +20,107 @@ namespace {
 
 using namespace ondrel::bench;
 
-constexpr double goal_stat_ratio = 5.0;
+constexpr double goal_ratio = 2.0;
 constexpr double goal_peak_ratio = 1.1;
 
-struct LookupCase {
-    const char* what;
-    const char* line;      // typed at the prompt, with BIG standing for the directory
-    const char* host;      // the file's host name
-    const char* expected;  // in the transcript when the right file was found
+struct HostFile {
+    const char* name;
+    const char* text;
 };
 
-// F0025000.TXT is one of the fixture's 8.3 names; notes.txt is a lower-case host name.
+// Beside the fixture's names in each directory (F0025000.TXT is one of them).
+constexpr HostFile host_files[] = {
+    {"F0025000.TXT", "upper-case file"}, {"readme.txt", "lower-case readme\n"},
+    {"notes.txt", "lower notes\n"},      {"a.c", "one letter\n"},
+    {"notebook.txt", "eight letters\n"},
+};
+
+struct LookupCase {
+    const char* line;      // typed at the prompt, with BIG standing for the directory
+    const char* host;      // the file's host name
+    const char* expected;  // in the transcript when the right file was found, or null
+};
+
 constexpr LookupCase cases[] = {
-    {"properties, exact DOS spelling", "properties BIG\\F0025000.TXT", "F0025000.TXT",
-     "File size: 15"},
-    {"list, exact DOS spelling", "list BIG\\F0025000.TXT", "F0025000.TXT", "upper-case file"},
-    {"copy, exact DOS spelling", "copy BIG\\F0025000.TXT OUT\\COPY.TXT", "F0025000.TXT", "Done."},
-    {"properties, lower-case spelling", "properties BIG\\notes.txt", "notes.txt", "File size: 11"},
-    {"list, lower-case spelling", "list BIG\\notes.txt", "notes.txt", "lower file"},
-    {"copy, lower-case spelling", "copy BIG\\notes.txt OUT\\COPY.TXT", "notes.txt", "Done."},
+    {"properties BIG\\F0025000.TXT", "F0025000.TXT", "File size: 15"},
+    {"properties BIG\\f0025000.txt", "F0025000.TXT", "File size: 15"},
+    {"properties BIG\\readme.txt", "readme.txt", "File size: 18"},
+    {"properties BIG\\README.TXT", "readme.txt", "File size: 18"},
+    {"properties BIG\\NoTeS.tXt", "notes.txt", "File size: 12"},
+    {"properties BIG\\A.C", "a.c", "File size: 11"},
+    {"properties BIG\\NoteBook.Txt", "notebook.txt", "File size: 14"},
+    {"copy BIG\\F0025000.TXT OUT\\COPY.TXT", "F0025000.TXT", "Done."},
+    {"copy BIG\\readme.txt OUT\\COPY.TXT", "readme.txt", "Done."},
+    {"copy BIG\\Notes.Txt OUT\\COPY.TXT", "notes.txt", "Done."},
+    {"del BIG\\F0025000.TXT", "F0025000.TXT", nullptr},
+    {"del BIG\\readme.txt", "readme.txt", nullptr},
+    {"del BIG\\NOTES.TXT", "notes.txt", nullptr},
 };
 
 std::string with_directory(std::string line, const std::string& directory) {
     return line.replace(line.find("BIG"), 3, directory) + "\nexit\n";
 }
 
-bool make_drive(const std::string& drive) {
-    std::filesystem::create_directories(drive + "/OUT");
-    bool ok = make_listing_files(drive + "/BIG", 100000) && make_listing_files(drive + "/SMALL", 8);
-    for (const char* directory : {"/BIG/", "/SMALL/"}) {
-        ok = ok && write_file(drive + directory + "F0025000.TXT", "upper-case file") &&
-             write_file(drive + directory + "notes.txt", "lower file\n");
+bool put_host_files(const std::string& directory) {
+    bool ok = true;
+    for (const HostFile& file : host_files) {
+        ok = ok && write_file(directory + "/" + file.name, file.text);
     }
     return ok;
+}
+
+bool make_drive(const std::string& drive) {
+    std::filesystem::create_directories(drive + "/OUT");
+    return make_listing_files(drive + "/BIG", 100000) && make_listing_files(drive + "/SMALL", 5) &&
+           put_host_files(drive + "/BIG") && put_host_files(drive + "/SMALL");
+}
+
+// The command did its work: the text it shows, or for del the file gone.
+bool answered(const LookupCase& lookup, const std::string& binary, const std::string& drive,
+              const std::string& keys, const std::string& directory) {
+    const std::string transcript = output_of({binary}, drive, keys);
+    if (lookup.expected != nullptr) {
+        return transcript.find(lookup.expected) != std::string::npos;
+    }
+    const bool gone = !std::filesystem::exists(drive + "/" + directory + "/" + lookup.host);
+    return put_host_files(drive + "/" + directory) && gone;
 }
 
 bool measure(const LookupCase& lookup, const std::string& binary, const std::string& drive,
              const std::string& work, const Processors& processors) {
     const std::string big_keys = work + "/big.keys";
     const std::string small_keys = work + "/small.keys";
-    const std::string exit_keys = work + "/exit.keys";
     write_file(big_keys, with_directory(lookup.line, "BIG"));
     write_file(small_keys, with_directory(lookup.line, "SMALL"));
-    write_file(exit_keys, "exit\n");
-    if (output_of({binary}, drive, big_keys).find(lookup.expected) == std::string::npos) {
-        std::printf("%s: the file was not found\n", lookup.what);
+    if (!answered(lookup, binary, drive, big_keys, "BIG") ||
+        !answered(lookup, binary, drive, small_keys, "SMALL")) {
+        std::printf("%s: the file was not found\n", lookup.line);
         return false;
     }
-    std::vector<SideFigures> runs = run_in_turns(
-        {Side{"ondrel", {binary}, drive, big_keys, {}},
-         Side{"stat", {"stat", std::string("BIG/") + lookup.host}, drive, "/dev/null", {}},
-         Side{"exit", {binary}, drive, exit_keys, {}},
-         Side{"small", {binary}, drive, small_keys, {}}},
-        processors, 15, 2);
+    // A del takes the file away: each run finds it made again, untimed.
+    std::function<bool()> big_prepare;
+    std::function<bool()> small_prepare;
+    if (lookup.expected == nullptr) {
+        big_prepare = [&drive] { return put_host_files(drive + "/BIG"); };
+        small_prepare = [&drive] { return put_host_files(drive + "/SMALL"); };
+    }
+    std::vector<SideFigures> runs =
+        run_in_turns({Side{"big", {binary}, drive, big_keys, big_prepare},
+                      Side{"small", {binary}, drive, small_keys, small_prepare}},
+                     processors, 21, 3);
     if (runs.empty()) {
         return false;
     }
-    const double ours = runs[0].time().median;
-    const double stat = runs[1].time().median;
-    const double start = runs[2].time().median;
-    std::vector<double> per_round;
-    for (std::size_t i = 0; i < runs[0].samples.size(); ++i) {
-        per_round.push_back((runs[0].samples[i].seconds - runs[2].samples[i].seconds) /
-                            runs[1].samples[i].seconds);
-    }
-    const Spread spread = spread_of(per_round);
-    const double ratio = (ours - start) / stat;
-    const bool fast = judged(ratio, spread) <= goal_stat_ratio;
+    const std::string what = std::string("\"") + lookup.line + "\" (host name " + lookup.host +
+                             ") in 100,000 entries against 10";
+    const bool fast = report_ratio(what, processors, runs[0], "big", runs[1], "small", goal_ratio);
     const double peak_ratio =
-        static_cast<double>(runs[0].peak_kib()) / static_cast<double>(runs[3].peak_kib());
+        static_cast<double>(runs[0].peak_kib()) / static_cast<double>(runs[1].peak_kib());
     const bool small = peak_ratio <= goal_peak_ratio;
-    std::printf(
-        "%s in 100,000 entries, %s:\n  ondrel %s\n  stat   %s\n  exit   %s\n"
-        "  (ondrel - exit) / stat: of medians %.2fx; per round %.2fx (quartiles %.2f-%.2f); "
-        "goal <= %.1fx: %s\n"
-        "  peak resident %.2f MiB, %.2f MiB for 10 entries, ratio %.2f, goal <= %.2f: %s\n",
-        lookup.what, processors.text().c_str(),
-        time_text(runs[0].time(), runs[0].samples.size()).c_str(),
-        time_text(runs[1].time(), runs[1].samples.size()).c_str(),
-        time_text(runs[2].time(), runs[2].samples.size()).c_str(), ratio, spread.median,
-        spread.lower, spread.upper, goal_stat_ratio, fast ? "met" : "MISSED",
-        static_cast<double>(runs[0].peak_kib()) / 1024.0,
-        static_cast<double>(runs[3].peak_kib()) / 1024.0, peak_ratio, goal_peak_ratio,
-        small ? "met" : "MISSED");
+    std::printf("  peak resident %.2f MiB, %.2f MiB for 10 entries, ratio %.2f, goal <= %.2f: %s\n",
+                static_cast<double>(runs[0].peak_kib()) / 1024.0,
+                static_cast<double>(runs[1].peak_kib()) / 1024.0, peak_ratio, goal_peak_ratio,
+                small ? "met" : "MISSED");
     return fast && small;
 }
 

@@ -1,19 +1,38 @@
 // ondrel: the composition root. The command line is read first (help, version and a refused
 // start end here); then the host machine is built, the shell runs on it, and every end of
 // the run is exit status 0.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.hpp"
 #include "app/host_machine.hpp"
+#include "platform/host/files/image_drive.hpp"
 #include "platform/host/processes/process_limits.hpp"
 #include "platform/host/processes/supervisor.hpp"
 #include "platform/host/start_settings.hpp"
 #include "shell/prompt_cycle.hpp"
 
 namespace {
+
+// Help and version are written as GNU tools write them: an answer that cannot be written (a
+// full disk, a closed output) is a failure, exit status 1 with "write error".
+int write_answer(const std::string& text) {
+    errno = 0;
+    bool written = std::fputs(text.c_str(), stdout) >= 0;
+    written = std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0;
+    if (written) {
+        return 0;
+    }
+    const int error = errno;
+    std::fprintf(stderr, "ondrel: write error%s%s\n", error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return 1;
+}
 
 // The exit status when the command line answers without a run, or nothing to run the shell.
 std::optional<int> answer_command_line(int argc, char** argv) {
@@ -22,11 +41,11 @@ std::optional<int> answer_command_line(int argc, char** argv) {
     StartRequest request = ondrel::app::parse_command_line(words);
     switch (request.action) {
         case StartRequest::Action::show_help:
-            std::fputs(ondrel::app::help_text().c_str(), stdout);
-            return 0;
+            return write_answer(ondrel::app::help_text());
         case StartRequest::Action::show_version:
-            std::fputs(ondrel::app::version_text().c_str(), stdout);
-            return 0;
+            return write_answer(ondrel::app::version_text());
+        case StartRequest::Action::show_place:
+            return write_answer(ondrel::app::place_text(request.place));
         case StartRequest::Action::refuse:
             // A refused start is the one way out that is not status 0: nothing was started.
             std::fprintf(stderr, "%s\n", request.refusal.c_str());
@@ -34,7 +53,12 @@ std::optional<int> answer_command_line(int argc, char** argv) {
         case StartRequest::Action::run:
             break;
     }
-    if (auto refusal = ondrel::platform::apply_start_settings(request.settings)) {
+    if (auto refusal = ondrel::platform::apply_start_settings(
+            request.settings, ondrel::platform::image_drive_problem)) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
+        return 2;
+    }
+    if (auto refusal = ondrel::app::drives_refusal()) {
         std::fprintf(stderr, "%s\n", refusal->c_str());
         return 2;
     }

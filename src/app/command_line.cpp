@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "runtime/error_places.hpp"
+
 namespace ondrel::app {
 
 namespace {
@@ -38,6 +40,24 @@ std::optional<std::string> show_help(std::string_view, std::string_view, std::st
 std::optional<std::string> show_version(std::string_view, std::string_view, std::string_view,
                                         StartRequest& request) {
     request.action = StartRequest::Action::show_version;
+    return std::nullopt;
+}
+
+// "N": the number after "pgm-ctr:" in an error report, one of the table's.
+std::optional<std::string> show_place(std::string_view option, std::string_view value,
+                                      std::string_view, StartRequest& request) {
+    std::uint32_t number = 0;
+    const bool digits =
+        !value.empty() && value.size() <= 9 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    for (char c : digits ? value : std::string_view()) {
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (!digits || runtime::find_place(number) == nullptr) {
+        return std::string(option) + ": no place in the shell has the number " + quoted(value);
+    }
+    request.action = StartRequest::Action::show_place;
+    request.place = number;
     return std::nullopt;
 }
 
@@ -77,6 +97,29 @@ std::optional<std::string> set_columns(std::string_view option, std::string_view
     return std::nullopt;
 }
 
+// A host file the run writes (--transcript).
+std::optional<std::string> name_file(std::string_view option, std::string_view value,
+                                     std::string_view variable, StartRequest& request) {
+    if (value.empty()) {
+        return std::string(option) + " needs a file name";
+    }
+    request.settings.variables.push_back({.variable = std::string(variable),
+                                          .value = std::string(value),
+                                          .kind = Kind::file_path,
+                                          .option = std::string(option)});
+    return std::nullopt;
+}
+
+// An option without a value that turns a setting on: its variable is set to 1.
+std::optional<std::string> turn_on(std::string_view option, std::string_view,
+                                   std::string_view variable, StartRequest& request) {
+    request.settings.variables.push_back({.variable = std::string(variable),
+                                          .value = "1",
+                                          .kind = Kind::text,
+                                          .option = std::string(option)});
+    return std::nullopt;
+}
+
 // A printer or serial port: a host file (or device, or FIFO), or for a printer "|command".
 std::optional<std::string> bind_port(std::string_view option, std::string_view value,
                                      std::string_view variable, StartRequest& request) {
@@ -91,7 +134,7 @@ std::optional<std::string> bind_port(std::string_view option, std::string_view v
     return std::nullopt;
 }
 
-constexpr std::array<OptionRow, 11> options = {{
+constexpr std::array<OptionRow, 14> options = {{
     {"drive", 'd', "L=DIR", "ONDREL_DRIVE_", map_drive,
      "host directory DIR as drive L: (C=DIR: start in DIR)"},
     {"columns", 0, "N", "ONDREL_COLUMNS", set_columns, "40 for a 40 x 25 screen, 80 for 80 x 25"},
@@ -105,17 +148,43 @@ constexpr std::array<OptionRow, 11> options = {{
     {"com2", 0, "PATH", "ONDREL_COM2", bind_port, "serial port COM2: a host device, FIFO or file"},
     {"com3", 0, "PATH", "ONDREL_COM3", bind_port, "serial port COM3: a host device, FIFO or file"},
     {"com4", 0, "PATH", "ONDREL_COM4", bind_port, "serial port COM4: a host device, FIFO or file"},
+    {"transcript", 0, "FILE", "ONDREL_TRANSCRIPT", name_file,
+     "keep the transcript of the screen in FILE too"},
+    {"trash", 0, "", "ONDREL_TRASH", turn_on, "del moves files to the desktop's trash"},
+    {"where", 0, "N", "", show_place, "say what failed at \"pgm-ctr: N\" and leave"},
     {"help", 'h', "", "", show_help, "show this help and leave"},
     {"version", 'V', "", "", show_version, "show the version and leave"},
 }};
 
-const OptionRow* find_long(std::string_view name) {
+// The row a long option names: its whole name, or a prefix that begins the name of one row
+// alone (as GNU tools take "--col" for "--columns"). A prefix of several is refused with them.
+struct LongOptionMatch {
+    const OptionRow* row = nullptr;
+    std::string refusal;  // when no row is named
+};
+
+LongOptionMatch find_long(std::string_view name) {
+    const OptionRow* prefixed = nullptr;
+    std::string candidates;
+    int count = 0;
     for (const OptionRow& row : options) {
         if (row.long_name == name) {
-            return &row;
+            return {.row = &row, .refusal = {}};
+        }
+        if (!name.empty() && row.long_name.starts_with(name)) {
+            prefixed = &row;
+            candidates += " '--" + std::string(row.long_name) + "'";
+            ++count;
         }
     }
-    return nullptr;
+    if (count == 1) {
+        return {.row = prefixed, .refusal = {}};
+    }
+    const std::string written = "'--" + std::string(name) + "'";
+    if (count > 1) {
+        return {.refusal = "option " + written + " is ambiguous; possibilities:" + candidates};
+    }
+    return {.refusal = "unknown option " + written};
 }
 
 const OptionRow* find_short(char name) {
@@ -134,53 +203,92 @@ StartRequest refused(std::string text) {
     return request;
 }
 
+// The words of the command line and the next one to read.
+struct Words {
+    std::span<const std::string_view> all;
+    std::size_t next = 0;
+};
+
+// Carries out one option found in the word: its value is the one given in the word, else the
+// next word. Answers a refusal text or nothing.
+std::optional<std::string> take_option(const OptionRow& row, const std::string& written,
+                                       std::optional<std::string_view> value, Words& words,
+                                       StartRequest& request) {
+    if (row.value_name.empty() && value) {
+        return "option " + quoted(written) + " takes no value";
+    }
+    if (!row.value_name.empty() && !value) {
+        if (words.next == words.all.size()) {
+            return "option " + quoted(written) + " needs a value, " + std::string(row.value_name);
+        }
+        value = words.all[words.next++];
+    }
+    return row.handle(written, value.value_or(""), row.variable, request);
+}
+
+// "--name", "--name=value" or "--name value", the name whole or an unambiguous prefix.
+std::optional<std::string> take_long_option(std::string_view word, Words& words,
+                                            StartRequest& request) {
+    std::string_view name = word.substr(2);
+    std::optional<std::string_view> value;
+    if (auto equals = name.find('='); equals != std::string_view::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+    }
+    LongOptionMatch match = find_long(name);
+    if (match.row == nullptr) {
+        return match.refusal;
+    }
+    return take_option(*match.row, "--" + std::string(match.row->long_name), value, words, request);
+}
+
+// "-x", or several bundled ("-hV"): each letter an option until one that takes a value, which
+// takes the rest of the word ("-dE=files") or else the next word.
+std::optional<std::string> take_short_options(std::string_view word, Words& words,
+                                              StartRequest& request) {
+    for (std::size_t at = 1; at < word.size(); ++at) {
+        const std::string written = "-" + std::string(1, word[at]);
+        const OptionRow* row = find_short(word[at]);
+        if (row == nullptr) {
+            return "unknown option " + quoted(written);
+        }
+        std::optional<std::string_view> value;
+        if (!row->value_name.empty() && at + 1 < word.size()) {
+            value = word.substr(at + 1);
+        }
+        if (auto refusal = take_option(*row, written, value, words, request)) {
+            return refusal;
+        }
+        if (!row->value_name.empty() || request.action != StartRequest::Action::run) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 StartRequest parse_command_line(std::span<const std::string_view> arguments) {
     StartRequest request;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view word = arguments[i];
-        const OptionRow* row = nullptr;
-        std::string written;                    // the option as named, for messages
-        std::optional<std::string_view> value;  // given in the same word
+    Words words{.all = arguments};
+    while (words.next < words.all.size()) {
+        std::string_view word = words.all[words.next++];
         // "--" ends the options; the program takes no other words, so nothing may follow it.
         if (word == "--") {
-            if (i + 1 < arguments.size()) {
-                return refused("unexpected argument " + quoted(arguments[i + 1]));
+            if (words.next < words.all.size()) {
+                return refused("unexpected argument " + quoted(words.all[words.next]));
             }
             break;
         }
+        std::optional<std::string> refusal;
         if (word.starts_with("--")) {
-            std::string_view name = word.substr(2);
-            if (auto equals = name.find('='); equals != std::string_view::npos) {
-                value = name.substr(equals + 1);
-                name = name.substr(0, equals);
-            }
-            row = find_long(name);
-            written = "--" + std::string(name);
+            refusal = take_long_option(word, words, request);
         } else if (word.size() >= 2 && word[0] == '-') {
-            row = find_short(word[1]);
-            written = std::string(word.substr(0, 2));
-            if (word.size() > 2) {
-                value = word.substr(2);
-            }
+            refusal = take_short_options(word, words, request);
         } else {
-            return refused("unexpected argument " + quoted(word));
+            refusal = "unexpected argument " + quoted(word);
         }
-        if (row == nullptr) {
-            return refused("unknown option " + quoted(written));
-        }
-        if (row->value_name.empty() && value) {
-            return refused("option " + quoted(written) + " takes no value");
-        }
-        if (!row->value_name.empty() && !value) {
-            if (i + 1 == arguments.size()) {
-                return refused("option " + quoted(written) + " needs a value, " +
-                               std::string(row->value_name));
-            }
-            value = arguments[++i];
-        }
-        if (auto refusal = row->handle(written, value.value_or(""), row->variable, request)) {
+        if (refusal) {
             return refused(std::move(*refusal));
         }
         if (request.action != StartRequest::Action::run) {
@@ -193,7 +301,18 @@ StartRequest parse_command_line(std::span<const std::string_view> arguments) {
 
 std::string version_text() {
     return "ondrel 1.00\n"
-           "Copyright (c) 2026 the Ondrel developers. MIT licence: free to copy and share.\n";
+           "Copyright (C) 2026 the Ondrel developers.\n"
+           "License MIT: <https://opensource.org/license/mit>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string place_text(std::uint32_t place) {
+    const runtime::PlaceRow* row = runtime::find_place(place);
+    if (row == nullptr) {
+        return {};
+    }
+    return std::string(row->command) + ": " + std::string(row->operation) + "\n";
 }
 
 std::string help_text() {
@@ -203,7 +322,7 @@ std::string help_text() {
         "directory it is started in. Type a command at the prompt and press Enter;\n"
         "type \"exit\" to leave.\n"
         "\n"
-        "Options:\n";
+        "Mandatory arguments to long options are mandatory for short options too.\n";
     for (const OptionRow& row : options) {
         std::string label = row.short_name != 0 ? std::string("  -") + row.short_name + ", "
                                                 : std::string("      ");
@@ -218,15 +337,22 @@ std::string help_text() {
         "\n"
         "Each setting option stands for an environment variable, which works as\n"
         "well (an option wins): ONDREL_DRIVE_L=DIR, ONDREL_COLUMNS=40, ONDREL_LPT1\n"
-        "to ONDREL_LPT3, ONDREL_COM1 to ONDREL_COM4. COMSPEC names the command\n"
-        "interpreter of \"run\", \"execute\" and \"open\" (SHELL when it is not set).\n"
+        "to ONDREL_LPT3, ONDREL_COM1 to ONDREL_COM4, ONDREL_TRANSCRIPT=FILE,\n"
+        "ONDREL_TRASH=1.\n"
+        "COMSPEC names the command interpreter of \"run\", \"execute\" and \"open\"\n"
+        "(SHELL when it is not set).\n"
         "\n"
         "When standard input or standard output is not a terminal, the keys are read\n"
         "from standard input and a transcript of the screen goes to standard output.\n"
         "\n"
-        "Any failure ends the program with \"Error N at pgm-ctr: M\" (exit status 0).\n"
+        "Any failure ends the program with \"Error N at pgm-ctr: M\" (exit status 0);\n"
+        "ondrel --where M says which command failed doing what.\n"
         "The manual, with every error number: man ondrel (docs/ondrel.1 in the\n"
-        "sources).\n";
+        "sources).\n"
+        "\n"
+        "Report faults to the ondrel developers on the issue tracker of the sources\n"
+        "you have ondrel from, with the output of \"ondrel --version\" and the lines\n"
+        "that show the fault; \"man ondrel\" (NOTES) names what is no fault.\n";
     return text;
 }
 

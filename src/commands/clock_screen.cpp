@@ -27,12 +27,12 @@ shell::Flow clear_screen(shell::Shell& shell, const runtime::Text&) {
 }
 
 shell::Flow set_time(shell::Shell& shell, const runtime::Text& argument) {
-    runtime::set_clock_time(shell.runtime, argument);
+    runtime::set_clock_time(shell.runtime, argument, runtime::Place::time_setting);
     return shell::Flow::next_test;
 }
 
 shell::Flow set_date(shell::Shell& shell, const runtime::Text& argument) {
-    runtime::set_clock_date(shell.runtime, argument);
+    runtime::set_clock_date(shell.runtime, argument, runtime::Place::date_setting);
     return shell::Flow::next_test;
 }
 

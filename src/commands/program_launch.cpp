@@ -6,12 +6,12 @@
 namespace ondrel::commands {
 
 shell::Flow execute_program(shell::Shell& shell, const runtime::Text& argument) {
-    runtime::run_command_interpreter(shell.runtime, argument);
+    runtime::run_command_interpreter(shell.runtime, argument, runtime::Place::execute_running);
     return shell::Flow::banner;
 }
 
 shell::Flow run_program(shell::Shell& shell, const runtime::Text& argument) {
-    runtime::run_command_interpreter(shell.runtime, argument);
+    runtime::run_command_interpreter(shell.runtime, argument, runtime::Place::run_running);
     return shell::Flow::next_test;
 }
 

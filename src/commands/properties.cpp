@@ -19,6 +19,7 @@ namespace {
 
 using runtime::ChannelMode;
 using runtime::ChannelNumber;
+using runtime::Place;
 using runtime::Text;
 
 constexpr ChannelNumber first_report_channel = 1;
@@ -37,8 +38,7 @@ constexpr std::array<AttributeLine, 4> attribute_lines{{
 }};
 
 // The store into a 16-bit integer variable; a value outside its range is an overflow.
-std::int16_t store_16_bit(std::int32_t value,
-                          const runtime::CallSite& where = runtime::CallSite::current()) {
+std::int16_t store_16_bit(std::int32_t value, const runtime::CallSite& where) {
     if (value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max()) {
         runtime::raise_error(runtime::RuntimeError::overflow, where);
@@ -55,13 +55,16 @@ shell::Flow properties_first_report(shell::Shell& shell, const Text& argument) {
     runtime::console_write_text(console, argument);
     runtime::console_write_text(console, ".");
     runtime::console_line_end(console);
-    runtime::open_channel(channels, argument, first_report_channel, ChannelMode::Update);
+    runtime::open_channel(channels, argument, first_report_channel, ChannelMode::Update,
+                          Place::properties_first_open);
     runtime::console_write_text(console, "File size: ");
-    runtime::console_write_number(console, runtime::channel_length(channels, first_report_channel),
-                                  15);
+    runtime::console_write_number(
+        console,
+        runtime::channel_length(channels, first_report_channel, Place::properties_first_length), 15,
+        Place::properties_first_size_text);
     runtime::console_write_text(console, ".");
     runtime::console_line_end(console);
-    runtime::close_channel(channels, first_report_channel);
+    runtime::close_channel(channels, first_report_channel, Place::properties_first_close);
     return shell::Flow::next_test;
 }
 
@@ -72,16 +75,18 @@ shell::Flow properties_second_report(shell::Shell& shell, const Text& argument) 
     runtime::console_write_text(console, " ");
     runtime::console_write_text(console, argument);
     runtime::console_line_end(console);
-    runtime::open_channel(channels, argument, second_report_channel, ChannelMode::Update);
-    const std::int16_t size_value =
-        store_16_bit(runtime::channel_length(channels, second_report_channel));
+    runtime::open_channel(channels, argument, second_report_channel, ChannelMode::Update,
+                          Place::properties_second_open);
+    const std::int16_t size_value = store_16_bit(
+        runtime::channel_length(channels, second_report_channel, Place::properties_second_length),
+        Place::properties_second_store);
     runtime::console_write_text(console, "File size:");
-    runtime::console_write_number(console, size_value, 7);
+    runtime::console_write_number(console, size_value, 7, Place::properties_second_size_text);
     runtime::console_line_end(console);
-    runtime::close_channel(channels, second_report_channel);
+    runtime::close_channel(channels, second_report_channel, Place::properties_second_close);
 
-    const auto attribute_value =
-        static_cast<float>(runtime::file_attribute(shell.runtime, argument));
+    const auto attribute_value = static_cast<float>(
+        runtime::file_attribute(shell.runtime, argument, Place::properties_second_attribute));
     for (const AttributeLine& line : attribute_lines) {
         if (attribute_value == line.value) {
             runtime::console_write_text(console, argument);

@@ -7,16 +7,18 @@
 
 namespace ondrel::commands {
 
-namespace {}  // namespace
+using runtime::Place;
 
 shell::Flow run_script(shell::Shell& shell, const runtime::Text& argument) {
     runtime::Channels& channels = shell.runtime.channels;
-    runtime::open_channel(channels, argument, shell::script_channel, runtime::ChannelMode::Read);
-    if (runtime::channel_at_end(channels, shell::script_channel) == -1) {
-        runtime::close_channel(channels, shell::script_channel);
+    runtime::open_channel(channels, argument, shell::script_channel, runtime::ChannelMode::Read,
+                          Place::do_open);
+    if (runtime::channel_at_end(channels, shell::script_channel, Place::do_first_at_end) == -1) {
+        runtime::close_channel(channels, shell::script_channel, Place::do_close_empty);
         return shell::Flow::next_test;
     }
-    shell.state.raw_line = runtime::read_line(channels, shell::script_channel);
+    shell.state.raw_line =
+        runtime::read_line(channels, shell::script_channel, Place::do_first_read);
     shell.state.running_script = true;
     return shell::Flow::lower_casing;
 }
@@ -24,7 +26,7 @@ shell::Flow run_script(shell::Shell& shell, const runtime::Text& argument) {
 shell::Flow open_on_free_channel(shell::Shell& shell, const runtime::Text& argument) {
     runtime::Channels& channels = shell.runtime.channels;
     runtime::open_channel(channels, argument, runtime::free_channel_number(channels),
-                          runtime::ChannelMode::Read);
+                          runtime::ChannelMode::Read, Place::fopen_open);
     return shell::Flow::next_test;
 }
 

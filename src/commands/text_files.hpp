@@ -15,10 +15,18 @@ shell::Flow move_file(shell::Shell& shell, const runtime::Text& argument);
 shell::Flow duplicate_file(shell::Shell& shell, const runtime::Text& argument);
 shell::Flow copy_file(shell::Shell& shell, const runtime::Text& argument);
 
+// The places of a command's split of its argument.
+struct SplitPlaces {
+    runtime::CallSite finding_blank;
+    runtime::CallSite source_name;
+    runtime::CallSite target_name;
+};
+
 // Splits an argument at its first space into the shell's source_name and target_name; false
 // when it holds no space. Without a space the whole argument is the source and the target is
 // empty, so no earlier command's names are ever reused.
-bool split_source_target(shell::ShellState& state, const runtime::Text& argument);
+bool split_source_target(shell::ShellState& state, const runtime::Text& argument,
+                         const SplitPlaces& places);
 
 // Counts a single-precision counter from 1 up to count, doing nothing else.
 void busy_pause(float count);

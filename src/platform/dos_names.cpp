@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/code_page_437.hpp"
 
@@ -306,20 +305,32 @@ AliasBasis basis_of_codes(std::string_view codes, bool lossy) {
     return basis;
 }
 
+// The codes with their ASCII letters in upper case, every other code as it is.
+std::string ascii_upper(std::string_view codes) {
+    std::string upper(codes);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
 // The basis of code page 437 bytes that hold a blank: the name itself when it is a DOS name
-// as it stands (upper case, fields within 8 and 3, no blank in front or at a field's end,
-// which DOS would take as padding), else the alias basis with the blanks removed.
+// as it stands but for the case of its ASCII letters (fields within 8 and 3, no blank in front or
+// at a field's end, which DOS would take as padding), as this layer creates such names, else the
+// alias basis with the blanks removed.
 AliasBasis basis_with_blanks(std::string_view codes, bool lossy) {
     // A DOS name has at most 8 + 1 + 3 characters; a longer one needs no parse to tell.
     if (!lossy && codes.size() <= 12) {
         DosComponent component = parse_dos_component(codes);
         if (component.status == ComponentStatus::name && !component.leading_blank &&
-            component.name == codes) {
+            component.name == ascii_upper(codes)) {
             AliasBasis basis;
-            const std::size_t dot = codes.find('.');
-            basis.base = std::string(codes.substr(0, dot));
-            if (dot != std::string_view::npos) {
-                basis.extension = std::string(codes.substr(dot + 1));
+            const std::size_t dot = component.name.find('.');
+            basis.base = component.name.substr(0, dot);
+            if (dot != std::string::npos) {
+                basis.extension = component.name.substr(dot + 1);
             }
             return basis;
         }
@@ -335,25 +346,10 @@ AliasBasis basis_of_host_codes(std::string_view codes, bool lossy) {
 }  // namespace
 
 AliasBasis alias_basis(std::string_view host_name) {
-    // Is any byte outside printable ASCII, and is any a blank: eight bytes at a time, each
-    // test setting the top bit of a byte where it holds (a borrow or carry from a byte that
-    // holds can set bits above it too, which changes no answer).
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t tops = 0x8080808080808080ULL;
-    std::uint64_t other_bits = 0;
-    std::uint64_t blank_bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= host_name.size(); i += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, host_name.data() + i, 8);
-        other_bits |= ((eight - 0x20 * ones) & ~eight) | ((eight + ones) | eight);
-        const std::uint64_t blanks_zero = eight ^ (0x20 * ones);
-        blank_bits |= (blanks_zero - ones) & ~blanks_zero;
-    }
-    bool other = (other_bits & tops) != 0;
-    bool blank = (blank_bits & tops) != 0;
-    for (; i < host_name.size(); ++i) {
-        const auto code = static_cast<std::uint8_t>(host_name[i]);
+    bool other = false;  // a byte outside printable ASCII
+    bool blank = false;
+    for (const char c : host_name) {
+        const auto code = static_cast<std::uint8_t>(c);
         other |= code < 0x20 || code >= 0x7F;
         blank |= code == ' ';
     }
@@ -364,6 +360,13 @@ AliasBasis alias_basis(std::string_view host_name) {
     }
     // The common case: the host bytes are their own code page 437 codes.
     return blank ? basis_with_blanks(host_name, false) : basis_of_codes(host_name, false);
+}
+
+AliasBasis alias_tail_basis(std::string_view host_name) {
+    bool lossy = false;
+    AliasBasis basis = basis_of_codes(host_name_to_cp437(host_name, lossy), lossy);
+    basis.needs_tail = true;
+    return basis;
 }
 
 std::string basis_name(const AliasBasis& basis) {

@@ -84,6 +84,9 @@ struct AliasBasis {
     bool needs_tail = false;
 };
 AliasBasis alias_basis(std::string_view host_name);
+// The basis of the alias a host name gets when a twin holds the name it spells: as
+// alias_basis, but with its blanks always removed (an alias holds no blank) and a tail needed.
+AliasBasis alias_tail_basis(std::string_view host_name);
 // The DOS name of a basis without a tail ("BASE.EXT").
 std::string basis_name(const AliasBasis& basis);
 // "BASE~N.EXT", the base cut so that base, "~" and N fit in 8 characters.

@@ -106,22 +106,22 @@ class Channels {
 };
 
 void open_channel(Channels& channels, const Text& name, ChannelNumber number, ChannelMode mode,
-                  const CallSite& where = CallSite::current());
+                  const CallSite& where = SourceLocation::current());
 // -1 at the end of the data, 0 otherwise.
 int channel_at_end(Channels& channels, ChannelNumber number,
-                   const CallSite& where = CallSite::current());
+                   const CallSite& where = SourceLocation::current());
 Text read_line(Channels& channels, ChannelNumber number,
-               const CallSite& where = CallSite::current());
+               const CallSite& where = SourceLocation::current());
 void write_text(Channels& channels, ChannelNumber number, const Text& text,
-                const CallSite& where = CallSite::current());
+                const CallSite& where = SourceLocation::current());
 void write_line_end(Channels& channels, ChannelNumber number,
-                    const CallSite& where = CallSite::current());
+                    const CallSite& where = SourceLocation::current());
 // A disk file's length of 2 GiB or more does not fit and is error 75, as is reading past it.
 std::int32_t channel_length(Channels& channels, ChannelNumber number,
-                            const CallSite& where = CallSite::current());
+                            const CallSite& where = SourceLocation::current());
 void close_channel(Channels& channels, ChannelNumber number,
-                   const CallSite& where = CallSite::current());
-void close_all_channels(Channels& channels, const CallSite& where = CallSite::current());
+                   const CallSite& where = SourceLocation::current());
+void close_all_channels(Channels& channels, const CallSite& where = SourceLocation::current());
 ChannelNumber free_channel_number(const Channels& channels);
 // True when the number names an open channel.
 bool channel_open(const Channels& channels, ChannelNumber number);

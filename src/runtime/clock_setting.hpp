@@ -12,15 +12,15 @@ struct Runtime;
 
 // hours[:minutes[:seconds]] with anything after the seconds ignored; 0 hundredths.
 void set_clock_time(platform::Clock& clock, const Text& text,
-                    const CallSite& where = CallSite::current());
+                    const CallSite& where = SourceLocation::current());
 // month, day and year separated by "-" or "/"; a year below 256 is 1900 + year.
 void set_clock_date(platform::Clock& clock, const Text& text,
-                    const CallSite& where = CallSite::current());
+                    const CallSite& where = SourceLocation::current());
 
 // The same on the machine's clock.
 void set_clock_time(Runtime& runtime, const Text& text,
-                    const CallSite& where = CallSite::current());
+                    const CallSite& where = SourceLocation::current());
 void set_clock_date(Runtime& runtime, const Text& text,
-                    const CallSite& where = CallSite::current());
+                    const CallSite& where = SourceLocation::current());
 
 }  // namespace ondrel::runtime

@@ -16,7 +16,7 @@ struct Runtime;
 // Runs the command interpreter with the command and waits for it; the screen goes on below
 // what the program left. No interpreter named in the environment is error 5.
 void run_command_interpreter(Runtime& runtime, const Text& command,
-                             const CallSite& where = CallSite::current());
+                             const CallSite& where = SourceLocation::current());
 
 // At most this many characters of a command reach the interpreter (the tail holds "/C ", the
 // command and, in its length byte, the count of both).

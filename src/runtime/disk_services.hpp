@@ -9,15 +9,15 @@
 
 namespace ondrel::runtime {
 
-void list_directory(Runtime& runtime, const CallSite& where = CallSite::current());
+void list_directory(Runtime& runtime, const CallSite& where = SourceLocation::current());
 void delete_files(Runtime& runtime, const Text& pattern,
-                  const CallSite& where = CallSite::current());
+                  const CallSite& where = SourceLocation::current());
 void rename_file(Runtime& runtime, const Text& old_name, const Text& new_name,
-                 const CallSite& where = CallSite::current());
+                 const CallSite& where = SourceLocation::current());
 void change_directory(Runtime& runtime, const Text& path,
-                      const CallSite& where = CallSite::current());
+                      const CallSite& where = SourceLocation::current());
 Text current_directory(Runtime& runtime, const Text& drive,
-                       const CallSite& where = CallSite::current());
-int file_attribute(Runtime& runtime, const Text& name, const CallSite& where = CallSite::current());
+                       const CallSite& where = SourceLocation::current());
+int file_attribute(Runtime& runtime, const Text& name, const CallSite& where = SourceLocation::current());
 
 }  // namespace ondrel::runtime

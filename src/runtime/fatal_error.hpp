@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string_view>
 #include <version>
+
+#include "runtime/error_places.hpp"
 
 namespace ondrel::runtime {
 
@@ -53,19 +56,18 @@ struct FatalError {
 // The keyboard input has ended for good (standard input closed): the program ends as "exit".
 struct InputEnded {};
 
-// Services take the place of their caller as a defaulted last argument, so the location
-// names the call in the shell that asked for the failing operation.
+// Where a failing service was called from: SourceLocation is std::source_location, or where
+// the compiler's library has none yet (clang 14 with this library, used for the fuzz build)
+// the same facts through its builtins.
 #if defined(__cpp_lib_source_location)
-using CallSite = std::source_location;
+using SourceLocation = std::source_location;
 #else
-// Compilers whose library has no std::source_location yet (clang 14 with this library, used for
-// the fuzz build) give the same facts through their builtins.
-class CallSite {
+class SourceLocation {
   public:
-    static constexpr CallSite current(const char* file = __builtin_FILE(),
-                                      std::uint_least32_t line = __builtin_LINE(),
-                                      std::uint_least32_t column = __builtin_COLUMN()) noexcept {
-        CallSite site;
+    static constexpr SourceLocation current(
+        const char* file = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE(),
+        std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+        SourceLocation site;
         site.file_ = file;
         site.line_ = line;
         site.column_ = column;
@@ -82,8 +84,84 @@ class CallSite {
 };
 #endif
 
-// A non-zero number for a call site, the same for the same source on every build.
-std::uint32_t call_site_location(const CallSite& where);
+// Calls from outside the shell (tests, tools) are numbered above every place of the table.
+inline constexpr std::uint32_t first_outside_location = 65536;
+
+// The file is one of the program's own run-time services, shell or commands.
+constexpr bool is_shell_source(std::string_view file) {
+    std::size_t start = file.rfind("/src/");
+    start =
+        start == std::string_view::npos ? (file.starts_with("src/") ? 4 : file.size()) : start + 5;
+    const std::string_view rest = file.substr(start);
+    for (std::string_view folder : {"runtime/", "shell/", "commands/"}) {
+        if (rest.starts_with(folder) && rest.find('/', folder.size()) == std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A number for a call from outside the shell, the same for the same source on every build:
+// FNV-1a over the file's own name (not its folder, which differs between checkouts), the line
+// and the column, folded above the table's numbers.
+constexpr std::uint32_t outside_location(const SourceLocation& where) {
+    std::string_view file = where.file_name();
+    if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    std::uint32_t hash = 2166136261U;
+    auto mix = [&hash](std::uint32_t byte) {
+        hash ^= byte;
+        hash *= 16777619U;
+    };
+    for (char c : file) {
+        mix(static_cast<unsigned char>(c));
+    }
+    for (std::uint32_t value : {where.line(), where.column()}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            mix((value >> shift) & 0xFFU);
+        }
+    }
+    return first_outside_location + hash % (0xFFFFFFFFU - first_outside_location);
+}
+
+// Reached only at compile time, where it stops the build: see CallSite.
+void a_call_in_the_shell_names_its_place();
+void a_place_has_a_row_in_the_table();
+
+// The place a service was asked for from, for the location of its error. Services take it as
+// a last argument; the shell names each call's place from the table (error_places.hpp), so its
+// number is small and stays the same from version to version. Left out, the argument is the
+// caller's source location: that is for tests and tools only, and a call in the shell, its
+// commands or the run-time services that leaves it out does not compile.
+class CallSite {
+  public:
+    // Implicit: every call names its place as the bare enumerator.
+    consteval CallSite(Place place) : location_(place_number(place)) {
+        if (find_place(location_) == nullptr) {
+            a_place_has_a_row_in_the_table();
+        }
+    }
+#if defined(__cpp_lib_source_location)
+    // Implicit: the default argument of every service.
+    consteval CallSite(const SourceLocation& where) : location_(outside_location(where)) {
+        if (is_shell_source(where.file_name())) {
+            a_call_in_the_shell_names_its_place();
+        }
+    }
+#else
+    // Implicit: the default argument of every service.
+    constexpr CallSite(const SourceLocation& where) : location_(outside_location(where)) {}
+#endif
+
+    // Never 0: 0 means "no place known".
+    constexpr std::uint32_t location() const {
+        return location_;
+    }
+
+  private:
+    std::uint32_t location_;
+};
 
 [[noreturn]] void raise_error(RuntimeError error, const CallSite& where);
 

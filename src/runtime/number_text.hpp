@@ -7,9 +7,9 @@
 
 namespace ondrel::runtime {
 
-Text format_number(double value, int digits, const CallSite& where = CallSite::current());
+Text format_number(double value, int digits, const CallSite& where = SourceLocation::current());
 // A number item, written with the fit rule; no line end.
 void console_write_number(Console& console, double value, int digits,
-                          const CallSite& where = CallSite::current());
+                          const CallSite& where = SourceLocation::current());
 
 }  // namespace ondrel::runtime

@@ -17,6 +17,6 @@ void report_fatal_error(Console& console, const FatalError& error);
 // Every open channel closed (its data reaches the file or device) and the printer ports closed
 // (what prints on them has finished), the hardware cursor put at the console's cursor.
 // Nothing is written.
-void normal_end(Runtime& runtime, const CallSite& where = CallSite::current());
+void normal_end(Runtime& runtime, const CallSite& where = SourceLocation::current());
 
 }  // namespace ondrel::runtime

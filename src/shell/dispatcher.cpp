@@ -16,7 +16,7 @@ using runtime::texts_equal;
 
 bool left_part_matches(const Text& line, std::string_view keyword) {
     const Text key(keyword);
-    return texts_equal(left_part(line, text_length(key)), key);
+    return texts_equal(left_part(line, text_length(key), runtime::Place::keyword_test), key);
 }
 
 bool row_matches(const CommandRow& row, const Text& line) {
@@ -46,8 +46,9 @@ Flow dispatch(Shell& shell, std::span<const CommandRow> rows) {
         if (row.test == TestKind::whole_line_choice) {
             choice_taken = true;
         }
-        const Text argument =
-            row.argument_column > 0 ? substring_from(line, row.argument_column) : Text();
+        const Text argument = row.argument_column > 0 ? substring_from(line, row.argument_column,
+                                                                       runtime::Place::argument_cut)
+                                                      : Text();
         const Flow flow = row.handler(shell, argument);
         // A row says which way out of the chain its handler may take.
         assert(flow == Flow::next_test || flow == row.then);

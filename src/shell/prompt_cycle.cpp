@@ -32,11 +32,12 @@ Step after_pass(Shell& shell) {
         return Step::prompt;
     }
     runtime::Channels& channels = shell.runtime.channels;
-    if (runtime::channel_at_end(channels, script_channel) == 0) {
-        shell.state.raw_line = runtime::read_line(channels, script_channel);
+    if (runtime::channel_at_end(channels, script_channel, runtime::Place::do_next_at_end) == 0) {
+        shell.state.raw_line =
+            runtime::read_line(channels, script_channel, runtime::Place::do_next_read);
         return Step::lower_casing;
     }
-    runtime::close_channel(channels, script_channel);
+    runtime::close_channel(channels, script_channel, runtime::Place::do_close_at_end);
     shell.state.running_script = false;
     return Step::prompt;
 }
@@ -115,7 +116,8 @@ int run_shell(platform::Machine& machine) {
     });
     // A channel that cannot be closed at the end is reported like any other failure; the end
     // is not tried a second time.
-    if (!run_reporting_errors(runtime, [&] { runtime::normal_end(runtime); })) {
+    if (!run_reporting_errors(
+            runtime, [&] { runtime::normal_end(runtime, runtime::Place::end_closing_channels); })) {
         runtime::console_show_now(runtime.console);
     }
     return 0;

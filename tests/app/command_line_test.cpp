@@ -62,6 +62,27 @@ TEST(CommandLine, OptionsAndTheirSettings) {
         {{"--drive", "D=one", "--drive", "D=two", "--columns", "40", "--"},
          Action::run,
          {"ONDREL_DRIVE_D=one (dir)", "ONDREL_DRIVE_D=two (dir)", "ONDREL_COLUMNS=40 (text)"}},
+        // The forms GNU tools take: bundled short options, each answering in its turn;
+        // unambiguous prefixes of long options, with the value in the word or the next one;
+        // "--" ending the options.
+        {{"-hV"}, Action::show_help, {}},
+        {{"-Vh"}, Action::show_version, {}},
+        {{"-hx"}, Action::show_help, {}},
+        {{"-hd"}, Action::show_help, {}},
+        {{"--hel"}, Action::show_help, {}},
+        {{"--v"}, Action::show_version, {}},
+        {{"--col", "40"}, Action::run, {"ONDREL_COLUMNS=40 (text)"}},
+        {{"--col=40"}, Action::run, {"ONDREL_COLUMNS=40 (text)"}},
+        {{"--dr", "D=x", "--colu", "40"},
+         Action::run,
+         {"ONDREL_DRIVE_D=x (dir)", "ONDREL_COLUMNS=40 (text)"}},
+        {{"--lpt2=out"}, Action::run, {"ONDREL_LPT2=out (path)"}},
+        {{
+             "--",
+         },
+         Action::run,
+         {}},
+        {{"-dD=x", "--"}, Action::run, {"ONDREL_DRIVE_D=x (dir)"}},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -85,7 +106,19 @@ TEST(CommandLine, RefusalsAreOneLine) {
     const Case cases[] = {
         {{"--bogus"}, "ondrel: unknown option '--bogus'" + hint},
         {{"-x"}, "ondrel: unknown option '-x'" + hint},
-        {{"--hel"}, "ondrel: unknown option '--hel'" + hint},
+        {{"--helpful"}, "ondrel: unknown option '--helpful'" + hint},
+        {{"--=40"}, "ondrel: unknown option '--'" + hint},
+        {{"--com", "x"},
+         "ondrel: option '--com' is ambiguous; possibilities: '--com1' '--com2' '--com3' '--com4'" +
+             hint},
+        {{"--lpt=x"},
+         "ondrel: option '--lpt' is ambiguous; possibilities: '--lpt1' '--lpt2' '--lpt3'" + hint},
+        {{"-xh"}, "ondrel: unknown option '-x'" + hint},
+        {{"-d"}, "ondrel: option '-d' needs a value, L=DIR" + hint},
+        {{"--col"}, "ondrel: option '--columns' needs a value, N" + hint},
+        {{"--he=1"}, "ondrel: option '--help' takes no value" + hint},
+        {{"--col", "60"}, "ondrel: --columns takes 40 or 80, not '60'" + hint},
+        {{"--columns", "40", "--", "x"}, "ondrel: unexpected argument 'x'" + hint},
         {{"--columns", "40", "--bogus=1"}, "ondrel: unknown option '--bogus'" + hint},
         {{"readme.txt"}, "ondrel: unexpected argument 'readme.txt'" + hint},
         {{"-"}, "ondrel: unexpected argument '-'" + hint},
@@ -124,7 +157,16 @@ TEST(CommandLine, HelpNamesEveryOptionAndVariable) {
         end = help.find('\n', start);
         EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
     }
-    EXPECT_EQ(version_text().substr(0, 12), "ondrel 1.00\n");
+    EXPECT_NE(help.find("Report faults"), std::string::npos);
+}
+
+// The version as GNU tools give it: name and number, the copyright, the licence line.
+TEST(CommandLine, VersionCarriesTheLicence) {
+    const std::string version = version_text();
+    EXPECT_EQ(version.substr(0, 12), "ondrel 1.00\n");
+    EXPECT_NE(version.find("\nCopyright (C) 2026 the Ondrel developers.\n"), std::string::npos);
+    EXPECT_NE(version.find("\nLicense MIT: <"), std::string::npos);
+    EXPECT_NE(version.find("There is NO WARRANTY"), std::string::npos);
 }
 
 }  // namespace

@@ -287,7 +287,11 @@ TEST(TextFileCommands, SplitKeepsSpacesInTheTarget) {
         shell::ShellState state;
         state.source_name = "earlier";
         state.target_name = "names";
-        EXPECT_EQ(split_source_target(state, c.argument), c.split);
+        EXPECT_EQ(split_source_target(
+                      state, c.argument,
+                      {runtime::Place::copy_finding_blank, runtime::Place::copy_source_name,
+                       runtime::Place::copy_target_name}),
+                  c.split);
         EXPECT_EQ(state.source_name, c.source);
         EXPECT_EQ(state.target_name, c.target);
     }

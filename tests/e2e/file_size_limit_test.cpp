@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
 
@@ -35,22 +36,14 @@ std::string long_text() {
     return text;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
 // The transcript goes through a pipe, which the limit does not reach.
-Outcome run_headless(const TemporaryDirectory& drive, const std::string& input,
-                     const std::string& settings = "", int limit = limit_bytes) {
-    drive.write_file("input", input);
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && { " + settings +
-                                limited(shell_quoted(ONDREL_BINARY), limit) +
-                                " < input 2> errors; echo $? > status; } | cat > output";
-    std::system(command.c_str());
-    return {std::atoi(drive.read_file("status").c_str()), drive.read_file("output"),
-            drive.read_file("errors")};
+ProgramOutcome run_headless(const TemporaryDirectory& drive, const std::string& input,
+                            std::vector<std::string> environment = {}, int limit = limit_bytes) {
+    return run_program({.directory = drive.path(),
+                        .input = input,
+                        .environment = std::move(environment),
+                        .limits = {{.resource = RLIMIT_FSIZE, .value = static_cast<rlim_t>(limit)}},
+                        .output_through_pipe = true});
 }
 
 // A file the shell made, under the host name it was given in either case.
@@ -70,7 +63,7 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAnErrorOfTheWrite) {
         const char* name;
         const char* target;   // the copy's target
         const char* written;  // the host file it lands in
-        const char* settings;
+        std::vector<std::string> environment;
         int limit;
         int error;
     };
@@ -78,19 +71,19 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAnErrorOfTheWrite) {
         {.name = "disk file cut short",
          .target = "b.txt",
          .written = "b.txt",
-         .settings = "",
+         .environment = {},
          .limit = limit_bytes,
          .error = 61},
         {.name = "disk file with no room",
          .target = "b.txt",
          .written = "b.txt",
-         .settings = "",
+         .environment = {},
          .limit = 0,
          .error = 61},
         {.name = "printer port",
          .target = "lpt1:",
          .written = "printed",
-         .settings = "ONDREL_LPT1=printed ",
+         .environment = {"ONDREL_LPT1=printed"},
          .limit = limit_bytes,
          .error = 57},
     };
@@ -99,9 +92,9 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAnErrorOfTheWrite) {
         TemporaryDirectory drive;
         const std::string text = long_text();
         drive.write_file("A.TXT", text);
-        const Outcome outcome =
+        const ProgramOutcome outcome =
             run_headless(drive, std::string("copy a.txt ") + c.target + "\ndisplay not reached\n",
-                         c.settings, c.limit);
+                         c.environment, c.limit);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.errors, "");
         EXPECT_TRUE(std::regex_search(
@@ -119,7 +112,8 @@ TEST(FileSizeLimit, AStartedProgramMeetsTheLimitAsWithoutTheShell) {
     TemporaryDirectory drive;
     // The signal at its default ends the writer, and its shell says so; ignored, the write
     // would fail and the writer go on.
-    const Outcome outcome = run_headless(drive, "run sh -c \"head -c 10000 /dev/zero > big\"\n");
+    const ProgramOutcome outcome =
+        run_headless(drive, "run sh -c \"head -c 10000 /dev/zero > big\"\n");
     EXPECT_NE(outcome.output.find("File size limit exceeded\n"), std::string::npos)
         << outcome.output;
 }

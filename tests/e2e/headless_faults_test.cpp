@@ -4,34 +4,22 @@
 // ends with the report, nothing after the failing line runs, the exit status is 0, nothing
 // reaches standard error, and the data written before the fault is in the file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "reliability/fault_support.hpp"
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-Outcome run_program(const TemporaryDirectory& drive, const std::string& input,
-                    const std::string& before = "") {
-    drive.write_file("input", input);
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && " + before +
-                                shell_quoted(ONDREL_BINARY) + " < input > output 2> errors";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, drive.read_file("output"),
-            drive.read_file("errors")};
+ProgramOutcome run_in(const TemporaryDirectory& drive, const std::string& input,
+                      std::vector<ResourceLimit> limits = {}) {
+    return run_program({.directory = drive.path(), .input = input, .limits = std::move(limits)});
 }
 
 // The transcript's last row.
@@ -44,7 +32,7 @@ std::string last_line(const std::string& output) {
     return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-void expect_report(const Outcome& outcome, int number) {
+void expect_report(const ProgramOutcome& outcome, int number) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.errors, "");
     EXPECT_TRUE(std::regex_match(
@@ -62,7 +50,8 @@ TEST(HeadlessFaults, OpenFileLimitEndsAScriptWith67) {
         script += "fopen,r x.txt\r\n";
     }
     drive.write_file("S.TXT", script + "display not reached\r\n");
-    const Outcome outcome = run_program(drive, "do s.txt\ndisplay not reached\n", "ulimit -n 16; ");
+    const ProgramOutcome outcome = run_in(drive, "do s.txt\ndisplay not reached\n",
+                                          {{.resource = RLIMIT_NOFILE, .value = 16}});
     expect_report(outcome, 67);
 }
 
@@ -77,8 +66,8 @@ TEST(HeadlessFaults, FullDiskKeepsWhatWasWritten) {
         source += "a line of text that is copied over and over " + std::to_string(i) + "\r\n";
     }
     drive.write_file("BIG.TXT", source);
-    const Outcome outcome =
-        run_program(drive, "copy big.txt small\\out.txt\ndisplay not reached\n");
+    const ProgramOutcome outcome =
+        run_in(drive, "copy big.txt small\\out.txt\ndisplay not reached\n");
     expect_report(outcome, 61);
     const std::string written = drive.read_file("SMALL/out.txt");
     EXPECT_GT(written.size(), 16U * 1024U);
@@ -89,7 +78,7 @@ TEST(HeadlessFaults, ReadOnlyFileRefusedEvenToRoot) {
     TemporaryDirectory drive;
     drive.write_file("RO.TXT", "keep\r\n");
     std::filesystem::permissions(drive.path() / "RO.TXT", std::filesystem::perms::owner_read);
-    const Outcome outcome = run_program(drive, "del ro.txt\ndisplay not reached\n");
+    const ProgramOutcome outcome = run_in(drive, "del ro.txt\ndisplay not reached\n");
     expect_report(outcome, 75);
     EXPECT_EQ(drive.read_file("RO.TXT"), "keep\r\n");
     std::filesystem::permissions(drive.path() / "RO.TXT", std::filesystem::perms::owner_all);

@@ -7,16 +7,10 @@
 // every process below the program has ended by the time the program has; nor one ended by a
 // crash signal, nor by SIGKILL of the shell or of its keeper (the process started, whose child
 // the shell is), also without /proc (a mount namespace with an empty file system over it).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +22,8 @@
 #include <vector>
 
 #include "support/background_processes.hpp"
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
@@ -46,131 +40,55 @@ std::string without_clock(const std::string& transcript) {
     return std::regex_replace(transcript, clock, "<clock>>");
 }
 
-// The program in the drive's directory, its input a pipe held open by the test, its
-// transcript in the file "output", with the environment strings settings added; without_proc:
-// in a mount namespace of its own with an empty /proc (root only).
-class HeadlessRun {
-  public:
-    explicit HeadlessRun(const TemporaryDirectory& drive, std::vector<std::string> settings = {},
-                         bool without_proc = false)
-        : output_(drive.path() / "output") {
-        int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0) {
-            return;
-        }
-        const std::string directory = drive.path().string();
-        const std::string output = output_.string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // The signals' own courses, and no core file for SIGQUIT.
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) {
-                ::signal(number, SIG_DFL);
-            }
-            rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
-            int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || ::chdir(directory.c_str()) != 0 || ::dup2(ends[0], 0) < 0 ||
-                ::dup2(out, 1) < 0) {
-                ::_exit(127);
-            }
-            ::close(ends[0]);
-            ::close(ends[1]);
-            for (std::string& setting : settings) {
-                ::putenv(setting.data());
-            }
-            if (without_proc) {
-                ::execlp("unshare", "unshare", "-m", "sh", "-c",
-                         "mount -t tmpfs none /proc && exec \"$0\"", ONDREL_BINARY,
-                         static_cast<char*>(nullptr));
-            } else {
-                ::execl(ONDREL_BINARY, ONDREL_BINARY, static_cast<char*>(nullptr));
-            }
-            ::_exit(127);
-        }
-        ::close(ends[0]);
-        input_ = ends[1];
-    }
-    ~HeadlessRun() {
-        if (input_ >= 0) {
-            ::close(input_);
-        }
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    HeadlessRun(const HeadlessRun&) = delete;
-    HeadlessRun& operator=(const HeadlessRun&) = delete;
+// The program in the drive's directory, its input a pipe held open by the test, with the
+// environment strings added.
+ProgramStart headless_start(const TemporaryDirectory& drive,
+                            std::vector<std::string> environment = {}) {
+    return {
+        .directory = drive.path(), .input_stays_open = true, .environment = std::move(environment)};
+}
 
-    bool started() const { return pid_ > 0 && input_ >= 0; }
-    void type(const std::string& text) const {
-        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    // All input taken and the program blocked reading more: it waits at its prompt.
-    bool waits_for_input(int timeout_ms) const {
-        return poll_until([&] { return input_taken() && reads_input(); }, timeout_ms);
-    }
-    bool output_holds(const std::string& text, int timeout_ms) const {
-        return poll_until([&] { return read_text(output_).find(text) != std::string::npos; },
-                          timeout_ms);
-    }
-
-    void send(int number) const { ASSERT_EQ(::kill(pid_, number), 0); }
-    // The shell itself: the one child of the process started (its keeper).
-    pid_t shell() const {
-        const std::string children = read_text("/proc/" + std::to_string(pid_) + "/task/" +
-                                               std::to_string(pid_) + "/children");
-        return static_cast<pid_t>(std::atoi(children.c_str()));
-    }
-    // The wait status once the program has ended.
-    int wait_for_end() {
-        int status = 0;
-        ended_ = ::waitpid(pid_, &status, 0) == pid_;
-        return status;
-    }
-    std::string transcript() const { return without_clock(read_text(output_)); }
-
-  private:
-    template <typename Condition>
-    static bool poll_until(Condition condition, int timeout_ms) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+template <typename Condition>
+bool poll_until(Condition condition, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
         }
-        return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    bool input_taken() const {
-        int unread = -1;
-        return ::ioctl(input_, FIONREAD, &unread) == 0 && unread == 0;
-    }
-    // The system call the shell is in: read(2) of descriptor 0.
-    bool reads_input() const {
-        const std::string call = read_text("/proc/" + std::to_string(shell()) + "/syscall");
-        return call.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
-    }
+    return false;
+}
 
-    std::filesystem::path output_;
-    pid_t pid_ = -1;
-    int input_ = -1;
-    bool ended_ = false;
-};
+// The shell itself: the one child of the process started (its keeper).
+pid_t shell_of(const RunningProgram& run) {
+    const std::string task =
+        "/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid());
+    return static_cast<pid_t>(std::atoi(read_text(task + "/children").c_str()));
+}
+
+// All input taken and the shell blocked reading more (read(2) of descriptor 0): it waits at
+// its prompt.
+bool waits_for_input(const RunningProgram& run, int timeout_ms) {
+    return poll_until(
+        [&] {
+            const std::string call = "/proc/" + std::to_string(shell_of(run)) + "/syscall";
+            return run.input_unread() == 0 &&
+                   read_text(call).rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
+        },
+        timeout_ms);
+}
+
+bool output_holds(const RunningProgram& run, const std::string& text, int timeout_ms) {
+    return poll_until([&] { return run.output().find(text) != std::string::npos; }, timeout_ms);
+}
 
 // The same input ended by the end of input: what the record of a signal must match.
 std::string transcript_at_end_of_input(const std::string& input) {
     TemporaryDirectory drive;
-    drive.write_file("input", input);
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && " +
-                                shell_quoted(ONDREL_BINARY) + " < input > output";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return without_clock(drive.read_file("output"));
+    const ProgramOutcome outcome = run_program({.directory = drive.path(), .input = input});
+    EXPECT_EQ(outcome.status, 0);
+    return without_clock(outcome.output);
 }
 
 struct SignalCase {
@@ -195,15 +113,14 @@ TEST(HeadlessSignals, RecordOfARunWaitingForInput) {
     for (const SignalCase& c : signal_cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
-        HeadlessRun run(drive);
+        RunningProgram run(headless_start(drive));
         ASSERT_TRUE(run.started());
-        run.type(input);
-        ASSERT_TRUE(run.waits_for_input(10000));
-        run.send(c.signal);
-        const int status = run.wait_for_end();
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), c.signal);
-        EXPECT_EQ(run.transcript(), expected);
+        ASSERT_TRUE(run.type(input));
+        ASSERT_TRUE(waits_for_input(run, 10000));
+        ASSERT_TRUE(run.send(c.signal));
+        const ProgramOutcome end = run.wait_for_end();
+        EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
+        EXPECT_EQ(without_clock(end.output), expected);
     }
 }
 
@@ -216,17 +133,16 @@ TEST(HeadlessSignals, RecordOfARunCutShortDuringAListing) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
         drive.write_file("BIG.TXT", text);
-        HeadlessRun run(drive);
+        RunningProgram run(headless_start(drive));
         ASSERT_TRUE(run.started());
-        run.type("list big.txt\n");
-        ASSERT_TRUE(run.output_holds("line 00100\n", 30000));
-        run.send(c.signal);
-        const int status = run.wait_for_end();
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), c.signal);
+        ASSERT_TRUE(run.type("list big.txt\n"));
+        ASSERT_TRUE(output_holds(run, "line 00100\n", 30000));
+        ASSERT_TRUE(run.send(c.signal));
+        const ProgramOutcome end = run.wait_for_end();
+        EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
         // The rows out before, then the screen: every line shown once, in order, and the
         // listing cut short.
-        std::istringstream rows(run.transcript());
+        std::istringstream rows(without_clock(end.output));
         std::string row;
         int last = 0;
         while (std::getline(rows, row)) {
@@ -267,17 +183,16 @@ TEST(HeadlessSignals, NothingStartedOutlivesARunEndedBySignal) {
             if (!launch.printer.empty()) {
                 settings.push_back(launch.printer);
             }
-            HeadlessRun run(drive, settings);
+            RunningProgram run(headless_start(drive, settings));
             ASSERT_TRUE(run.started());
-            run.type(launch.line);
+            ASSERT_TRUE(run.type(launch.line));
             const std::size_t count = leftover_job_count + 1;
             const std::vector<pid_t> pids = wait_for_pids(drive, count);
             ASSERT_EQ(pids.size(), count);
-            run.send(number);
-            const int status = run.wait_for_end();
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "status " << status;
-            EXPECT_NE(run.transcript().find(launch.line.substr(0, 8)), std::string::npos)
-                << run.transcript();
+            ASSERT_TRUE(run.send(number));
+            const ProgramOutcome end = run.wait_for_end();
+            EXPECT_EQ(end.signal, number) << "status " << end.status;
+            EXPECT_NE(end.output.find(launch.line.substr(0, 8)), std::string::npos) << end.output;
             for (pid_t pid : pids) {
                 EXPECT_TRUE(process_ended(pid)) << "process " << pid << " outlived the program";
             }
@@ -286,16 +201,23 @@ TEST(HeadlessSignals, NothingStartedOutlivesARunEndedBySignal) {
     }
 }
 
-// Ended within the time the ending takes (without /proc each look asks every process number).
+// Ended within the time the ending takes.
 bool ends_soon(pid_t pid) {
     for (int i = 0; i < 1000 && !process_ended(pid); ++i) {
-        ::usleep(10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return process_ended(pid);
 }
 
 bool can_hide_proc() {
     return std::system("unshare -m true 2>/dev/null") == 0;
+}
+
+// The start of headless_start, in a mount namespace of its own with an empty /proc (root only).
+ProgramStart without_proc(ProgramStart start) {
+    start.program = "unshare";
+    start.arguments = {"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", ONDREL_BINARY};
+    return start;
 }
 
 TEST(HeadlessSignals, NothingStartedOutlivesACrashOrAKill) {
@@ -332,25 +254,26 @@ TEST(HeadlessSignals, NothingStartedOutlivesACrashOrAKill) {
         }
         TemporaryDirectory drive;
         drive.write_file("jobs.sh", leftover_jobs);
-        HeadlessRun run(drive, {"COMSPEC=/bin/sh"}, c.without_proc);
+        const ProgramStart start = headless_start(drive, {"COMSPEC=/bin/sh"});
+        RunningProgram run(c.without_proc ? without_proc(start) : start);
         ASSERT_TRUE(run.started());
-        const std::string line = "run . ./jobs.sh; echo $$ >> pids; exec sleep 100\n";
-        run.type("display before\n" + line);
+        ASSERT_TRUE(run.type("display before\nrun . ./jobs.sh; echo $$ >> pids; exec sleep 100\n"));
         const std::vector<pid_t> pids = wait_for_pids(drive, leftover_job_count + 1);
         ASSERT_EQ(pids.size(), leftover_job_count + 1);
-        const pid_t shell = run.shell();
+        const pid_t shell = shell_of(run);
         ASSERT_GT(shell, 1);
         if (c.to_keeper) {
-            run.send(c.signal);
+            ASSERT_TRUE(run.send(c.signal));
         } else {
             ASSERT_EQ(::kill(shell, c.signal), 0);
         }
-        const int status = run.wait_for_end();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        const ProgramOutcome end = run.wait_for_end();
+        EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
         if (c.signal != SIGKILL) {
             // The record written from what was made beforehand.
-            EXPECT_NE(run.transcript().find("\nbefore\n<clock>>run . ./jobs.sh"), std::string::npos)
-                << run.transcript();
+            EXPECT_NE(without_clock(end.output).find("\nbefore\n<clock>>run . ./jobs.sh"),
+                      std::string::npos)
+                << end.output;
         }
         EXPECT_TRUE(ends_soon(shell)) << "the shell outlived its keeper";
         for (pid_t pid : pids) {
@@ -366,18 +289,19 @@ TEST(HeadlessSignals, WithoutProcWhatALaunchLeftIsEndedAtItsEnd) {
     }
     TemporaryDirectory drive;
     drive.write_file("jobs.sh", leftover_jobs);
-    HeadlessRun run(drive, {"COMSPEC=/bin/sh"}, true);
+    RunningProgram run(without_proc(headless_start(drive, {"COMSPEC=/bin/sh"})));
     ASSERT_TRUE(run.started());
     // The launch stays until every job has written its number.
-    run.type("run . ./jobs.sh; until [ \"$(wc -l < pids)\" -ge 4 ]; do sleep 0.05; done\n");
-    ASSERT_TRUE(run.waits_for_input(30000));
+    ASSERT_TRUE(
+        run.type("run . ./jobs.sh; until [ \"$(wc -l < pids)\" -ge 4 ]; do sleep 0.05; done\n"));
+    ASSERT_TRUE(waits_for_input(run, 30000));
     const std::vector<pid_t> pids = pids_written(drive);
     ASSERT_EQ(pids.size(), leftover_job_count);
     // Ended by the end of the launch, while the shell goes on.
     for (pid_t pid : pids) {
         EXPECT_TRUE(process_ended(pid)) << "process " << pid << " outlived the launch";
     }
-    EXPECT_FALSE(process_ended(run.shell()));
+    EXPECT_FALSE(process_ended(shell_of(run)));
     kill_all(pids);
 }
 

@@ -3,29 +3,28 @@
 // window or are cleared, then the final screen down to its last row that is not blank.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
 
-// Runs the program on input in the drive's directory; its standard output, with every clock
-// text of the prompt replaced by "<clock>".
+// Runs the program on input in the drive's directory with the environment strings added;
+// its standard output, with every clock text of the prompt replaced by "<clock>".
 std::string transcript(const TemporaryDirectory& drive, const std::string& input,
-                       const std::string& settings) {
-    drive.write_file("input", input);
-    std::string command = "cd " + shell_quoted(drive.path().string()) + " && " + settings + " " +
-                          shell_quoted(ONDREL_BINARY) + " < input > output 2> errors";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(drive.read_file("errors"), "");
+                       const std::vector<std::string>& environment) {
+    const ProgramOutcome outcome =
+        run_program({.directory = drive.path(), .input = input, .environment = environment});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
     static const std::regex clock(R"(\d\d:\d\d:\d\d \d\d-\d\d-\d{4}>)");
-    return std::regex_replace(drive.read_file("output"), clock, "<clock>>");
+    return std::regex_replace(outcome.output, clock, "<clock>>");
 }
 
 const std::string banner =
@@ -47,8 +46,8 @@ TEST(Headless, TranscriptOfARun) {
         const char* name;
         std::string input;
         std::string output;
-        bool location_follows = false;  // the output ends with an error location and LF
-        std::string settings = "";      // environment settings for the run
+        bool location_follows = false;         // the output ends with an error location and LF
+        std::vector<std::string> environment;  // environment strings for the run
     };
     const Case cases[] = {
         {.name = "commands and exit",
@@ -79,12 +78,12 @@ TEST(Headless, TranscriptOfARun) {
          .input = "display 12345678901234567890123456789012345\n",
          .output = banner + "<clock>>display 123456789012\n34567890123456789012345\n" +
                    "12345678901234567890123456789012345\n<clock>>\n",
-         .settings = "ONDREL_COLUMNS=40"},
+         .environment = {"ONDREL_COLUMNS=40"}},
         {.name = "any other column setting is the 80-column screen",
          .input = "display 12345678901234567890123456789012345\n",
          .output = banner + "<clock>>display 12345678901234567890123456789012345\n" +
                    "12345678901234567890123456789012345\n<clock>>\n",
-         .settings = "ONDREL_COLUMNS=41"},
+         .environment = {"ONDREL_COLUMNS=41"}},
         {.name = "an error report ends the transcript",
          .input = "time=99\ndisplay never\n",
          .output = banner + "<clock>>time=99\n\nError 5 at pgm-ctr: ",
@@ -93,7 +92,7 @@ TEST(Headless, TranscriptOfARun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
-        std::string output = transcript(drive, c.input, c.settings);
+        std::string output = transcript(drive, c.input, c.environment);
         if (c.location_follows) {
             ASSERT_TRUE(output.starts_with(c.output)) << output;
             EXPECT_TRUE(std::regex_match(output.substr(c.output.size()), std::regex(R"(\d+\n)")))

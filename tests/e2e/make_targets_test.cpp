@@ -2,13 +2,14 @@
 // own under the build tree, never on the checkout; `make install` and `make uninstall` put
 // exactly the program's files below DESTDIR and PREFIX and take exactly those away again.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
 
@@ -21,17 +22,30 @@ const fs::path source = ONDREL_SOURCE_DIR;
 
 // make with the words, run from the directory with the input piped in; its status and output.
 // The settings a surrounding make hands down (job server, level) are not passed on.
-std::pair<int, std::string> make(const fs::path& directory, const std::string& words,
+std::pair<int, std::string> make(const fs::path& directory, std::vector<std::string> words,
                                  const std::string& input = "") {
-    TemporaryDirectory scratch;
-    scratch.write_file("input", input);
-    std::string command =
-        "cd " + shell_quoted(directory.string()) +
-        " && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL ONDREL_NO_INSTALL=1 make -s " + words + " < " +
-        shell_quoted((scratch.path() / "input").string()) + " > " +
-        shell_quoted((scratch.path() / "output").string()) + " 2>&1";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.read_file("output")};
+    words.insert(words.begin(), "-s");
+    const ProgramOutcome outcome =
+        run_program({.program = "make",
+                     .arguments = std::move(words),
+                     .directory = directory,
+                     .input = input,
+                     .environment = {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "ONDREL_NO_INSTALL=1"},
+                     .errors_with_output = true});
+    return {outcome.status, outcome.output};
+}
+
+// The words of a text divided at its blanks.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start) {
+            words.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return words;
 }
 
 // Every file below the directory with its bytes.
@@ -95,7 +109,7 @@ TEST(MakeRun, SampleDriveIsMadeOnceAndTheCheckoutIsNeverTouched) {
     fs::create_symlink(ONDREL_BINARY, checkout.path() / "build" / "ondrel");
     auto before = tree(checkout.path());
 
-    auto [status, output] = make(checkout.path(), "run CMAKE=true BUILD=build",
+    auto [status, output] = make(checkout.path(), {"run", "CMAKE=true", "BUILD=build"},
                                  "files\nproperties diary~1.txt\ndel *.*\nfiles\ncurdir\n");
     EXPECT_EQ(status, 0) << output;
     // The drive is drive C: and holds the sample: the alias of the long host name, the
@@ -120,7 +134,7 @@ TEST(MakeRun, SampleDriveIsMadeOnceAndTheCheckoutIsNeverTouched) {
     EXPECT_TRUE(fs::exists(drive / ".diary.txt"));
 
     // The drive is made on first use only: a second run finds it as the first one left it.
-    auto again = make(checkout.path(), "run CMAKE=true BUILD=build", "files\n");
+    auto again = make(checkout.path(), {"run", "CMAKE=true", "BUILD=build"}, "files\n");
     EXPECT_EQ(again.first, 0) << again.second;
     EXPECT_EQ(again.second.find("README  .TXT"), std::string::npos) << again.second;
     EXPECT_FALSE(fs::exists(drive / "README.TXT"));
@@ -131,11 +145,16 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
     const fs::path root = stage.path() / "opt" / "ondrel-test";
     // Something of another program's in the same bin directory stays.
     stage.write_file("opt/ondrel-test/bin/other", "other\n");
-    const std::string words =
-        "BUILD=" + shell_quoted(fs::path(ONDREL_BINARY).parent_path().string()) +
-        " PREFIX=/opt/ondrel-test DESTDIR=" + shell_quoted(stage.path().string());
+    const std::vector<std::string> settings = {
+        "BUILD=" + fs::path(ONDREL_BINARY).parent_path().string(), "PREFIX=/opt/ondrel-test",
+        "DESTDIR=" + stage.path().string()};
+    auto with = [&](const std::string& target) {
+        std::vector<std::string> words = {target};
+        words.insert(words.end(), settings.begin(), settings.end());
+        return words;
+    };
 
-    auto [status, output] = make(source, "install " + words);
+    auto [status, output] = make(source, with("install"));
     ASSERT_EQ(status, 0) << output;
     auto installed = tree(stage.path());
     for (const char* file :
@@ -151,11 +170,20 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
     EXPECT_EQ(installed["opt/ondrel-test/share/ondrel/install-manifest.txt"],
               "bin/ondrel\nshare/doc/ondrel/LICENSE\nshare/doc/ondrel/README.md\n"
               "share/man/man1/ondrel.1\n");
-    std::string version =
-        "cd / && " + shell_quoted((root / "bin" / "ondrel").string()) + " --version > /dev/null";
-    EXPECT_EQ(std::system(version.c_str()), 0) << "the installed program runs";
+    const ProgramOutcome version = run_program({.program = (root / "bin" / "ondrel").string(),
+                                                .arguments = {"--version"},
+                                                .directory = "/"});
+    EXPECT_EQ(version.status, 0) << "the installed program runs";
+    EXPECT_TRUE(version.output.starts_with("ondrel ")) << version.output;
+    // Installed stripped; the build tree keeps the program with its debugging information.
+    const std::string installed_kind =
+        run_program({.program = "file", .arguments = {(root / "bin" / "ondrel").string()}}).output;
+    EXPECT_NE(installed_kind.find(", stripped"), std::string::npos) << installed_kind;
+    const std::string built_kind =
+        run_program({.program = "file", .arguments = {ONDREL_BINARY}}).output;
+    EXPECT_NE(built_kind.find(", not stripped"), std::string::npos) << built_kind;
 
-    auto removed = make(source, "uninstall " + words);
+    auto removed = make(source, with("uninstall"));
     ASSERT_EQ(removed.first, 0) << removed.second;
     std::map<std::string, std::string> left;
     for (const auto& [name, bytes] : tree(stage.path())) {
@@ -168,7 +196,7 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
     EXPECT_FALSE(fs::exists(root / "share" / "doc" / "ondrel"));
 
     // Nothing is installed any more: uninstalling again says so and fails.
-    auto twice = make(source, "uninstall " + words);
+    auto twice = make(source, with("uninstall"));
     EXPECT_NE(twice.first, 0);
     EXPECT_NE(twice.second.find("no ondrel installed"), std::string::npos) << twice.second;
 }
@@ -179,7 +207,8 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
 // ONDREL_NO_INSTALL=1; the missing packages are named either way.
 TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
     const std::string all_build = "g++ cmake make pkg-config";
-    const std::string all_test = "tmux strace python3";
+    const std::string all_test =
+        "tmux strace python3 mkfs.fat mcopy dpkg-shlibdeps file trash-list";
     struct Case {
         const char* name;
         std::string groups;
@@ -207,7 +236,7 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
          .named = "installing: libvterm-dev"},
         {.name = "the tests' packages that are missing, and only those",
          .groups = "build test",
-         .commands = all_build + " strace python3",
+         .commands = all_build + " strace python3 mkfs.fat mcopy dpkg-shlibdeps file trash-list",
          .modules = "ncurses vterm gmock",
          .apt_calls = "update -qq\ninstall -y -qq libgtest-dev tmux\n"},
         {.name = "no pkg-config: its package and every module's",
@@ -234,11 +263,8 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
             machine.write_file("bin/" + name, "#!/bin/sh\n" + body + "\n");
             fs::permissions(bin / name, fs::perms::owner_all);
         };
-        std::string words = c.commands;
-        for (std::size_t start = 0; start < words.size();) {
-            std::size_t end = std::min(words.find(' ', start), words.size());
-            stand_in(words.substr(start, end - start), "exit 0");
-            start = end + 1;
+        for (const std::string& command : words_of(c.commands)) {
+            stand_in(command, "exit 0");
         }
         if (c.commands.find("pkg-config") != std::string::npos) {
             stand_in("pkg-config",
@@ -252,15 +278,18 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
             stand_in("apt-get",
                      "echo \"$*\" >> " + shell_quoted((machine.path() / "apt").string()));
         }
-        std::string command = "cd " + shell_quoted(machine.path().string()) +
-                              " && PATH=" + shell_quoted(bin.string()) +
-                              (c.no_install ? " ONDREL_NO_INSTALL=1" : " ONDREL_NO_INSTALL=0") +
-                              " /bin/sh " + shell_quoted((source / "tools" / "deps.sh").string()) +
-                              " " + c.groups + " > output 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << machine.read_file("output");
+        std::vector<std::string> arguments = words_of(c.groups);
+        arguments.insert(arguments.begin(), (source / "tools" / "deps.sh").string());
+        const ProgramOutcome outcome = run_program(
+            {.program = "/bin/sh",
+             .arguments = arguments,
+             .directory = machine.path(),
+             .environment = {"PATH=" + bin.string(),
+                             c.no_install ? "ONDREL_NO_INSTALL=1" : "ONDREL_NO_INSTALL=0"},
+             .errors_with_output = true});
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
         EXPECT_EQ(machine.exists("apt") ? machine.read_file("apt") : "", c.apt_calls);
-        EXPECT_NE(machine.read_file("output").find(c.named), std::string::npos)
-            << machine.read_file("output");
+        EXPECT_NE(outcome.output.find(c.named), std::string::npos) << outcome.output;
     }
 }
 

@@ -5,11 +5,11 @@
 // outlive it, checked by process number.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/background_processes.hpp"
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
 #include "support/tmux_session.hpp"
 
@@ -119,15 +119,17 @@ TEST(LaunchInTerminal, CtrlCInterruptsTheChildNotTheShell) {
 }
 
 // Runs the program headless in dir on the lines, with the POSIX shell as its interpreter and
-// the settings given; its transcript.
+// the environment strings given; its transcript, with standard error in it.
 std::string headless_run(const TemporaryDirectory& dir, const std::string& lines,
-                         const std::string& settings = "") {
-    dir.write_file("keys", lines);
-    const std::string command = "cd " + shell_quoted(dir.path().string()) + " && COMSPEC=/bin/sh " +
-                                settings + " " + shell_quoted(ONDREL_BINARY) +
-                                " < keys > transcript 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return dir.read_file("transcript");
+                         std::vector<std::string> environment = {}) {
+    environment.insert(environment.begin(), "COMSPEC=/bin/sh");
+    const ondrel::testing::ProgramOutcome outcome =
+        ondrel::testing::run_program({.directory = dir.path(),
+                                      .input = lines,
+                                      .environment = std::move(environment),
+                                      .errors_with_output = true});
+    EXPECT_EQ(outcome.status, 0);
+    return outcome.output;
 }
 
 TEST(LaunchHeadless, WhatALaunchedCommandLeftIsGoneWhenItEnds) {
@@ -166,9 +168,9 @@ TEST(LaunchHeadless, APrinterCommandIsWaitedForAtTheEndAndAFailureIsAnError) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
         dir.write_file("A.TXT", "page\r\n");
-        const std::string printer = "'|sleep 100 & echo $! > pids; " + c.command + "'";
+        const std::string printer = "|sleep 100 & echo $! > pids; " + c.command;
         const std::string transcript =
-            headless_run(dir, "copy a.txt lpt1:\n", "ONDREL_LPT1=" + printer);
+            headless_run(dir, "copy a.txt lpt1:\n", {"ONDREL_LPT1=" + printer});
         EXPECT_EQ(dir.read_file("printed"), "page\r\n");
         const std::size_t end = transcript.rfind(c.end);
         EXPECT_NE(end, std::string::npos) << transcript;

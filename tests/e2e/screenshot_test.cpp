@@ -3,7 +3,6 @@
 // what changes from run to run (the digits of the clock and of sizes; the free space row).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,8 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
@@ -58,11 +57,10 @@ TEST(Screenshot, CommittedPictureShowsWhatTheProgramDrawsNow) {
     const fs::path source = ONDREL_SOURCE_DIR;
     TemporaryDirectory work;
     const fs::path fresh = work.path() / "screen.svg";
-    std::string command = shell_quoted((source / "tools" / "screenshot.sh").string()) + " " +
-                          shell_quoted(ONDREL_BINARY) + " " +
-                          shell_quoted((source / "sample" / "drive-c").string()) + " " +
-                          shell_quoted(fresh.string()) + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const ProgramOutcome made = run_program(
+        {.program = (source / "tools" / "screenshot.sh").string(),
+         .arguments = {ONDREL_BINARY, (source / "sample" / "drive-c").string(), fresh.string()}});
+    ASSERT_EQ(made.status, 0) << made.errors;
     auto now = shown_rows(file_text(fresh));
     ASSERT_GT(now.size(), 10u) << "the banner, a listing and a report";
     EXPECT_EQ(shown_rows(file_text(source / "docs" / "screen.svg")), now)

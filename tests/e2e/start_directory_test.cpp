@@ -4,27 +4,33 @@
 // at all (error 76, nothing run) when the directory was removed or now leads outside the drive.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
 
-// The transcript of the program run in the drive's directory on input, started by a small
-// script through wrapper (a command that runs "sh start.sh" its own way, or empty).
+// The transcript of the program run in the drive's directory on input, with the POSIX shell
+// as its interpreter and the environment strings added; started through wrapper (words
+// that run the program named by their last word their own way) when there is one.
 std::string run_headless(const TemporaryDirectory& drive, const std::string& input,
-                         const std::string& settings, const std::string& wrapper = "") {
-    drive.write_file("input", input);
-    drive.write_file("start.sh", settings + " SHELL=/bin/sh COMSPEC=/bin/sh exec " +
-                                     shell_quoted(ONDREL_BINARY) + " < input > transcript 2>&1\n");
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && " +
-                                (wrapper.empty() ? "sh start.sh" : wrapper);
-    std::system(command.c_str());
-    return drive.read_file("transcript");
+                         std::vector<std::string> environment,
+                         std::vector<std::string> wrapper = {}) {
+    environment.insert(environment.end(), {"SHELL=/bin/sh", "COMSPEC=/bin/sh"});
+    ProgramStart start{.directory = drive.path(),
+                       .input = input,
+                       .environment = std::move(environment),
+                       .errors_with_output = true};
+    if (!wrapper.empty()) {
+        start.program = wrapper.front();
+        start.arguments.assign(wrapper.begin() + 1, wrapper.end());
+        start.arguments.emplace_back(ONDREL_BINARY);
+    }
+    return run_program(std::move(start)).output;
 }
 
 bool has_error(const std::string& transcript, int number) {
@@ -59,7 +65,7 @@ TEST(StartDirectory, AChildRunsWhereCurdirSaysOrNotAtAll) {
             run_headless(drive,
                          "cd sub\nrun sh -c \"" + std::string(c.change) +
                              "\"\nrun sh -c \"pwd; rm -f *.o\"\ndisplay after the launch\n",
-                         "OUTSIDE=" + shell_quoted(outside.path().string()));
+                         {"OUTSIDE=" + outside.path().string()});
         EXPECT_EQ(drive.read_file("precious.o"), "keep");
         EXPECT_EQ(outside.read_file("victim.o"), "keep");
         if (c.runs) {
@@ -77,12 +83,12 @@ TEST(StartDirectory, AChildRunsWhereCurdirSaysOrNotAtAll) {
 TEST(StartDirectory, WithoutProcTheChildStillStartsInTheCurrentDirectory) {
     TemporaryDirectory drive;
     drive.write_file("sub/inside.txt", "");
-    if (std::system("unshare -m true 2>/dev/null") != 0) {
+    if (run_program({.program = "unshare", .arguments = {"-m", "true"}}).status != 0) {
         GTEST_SKIP() << "a mount namespace needs root (CAP_SYS_ADMIN)";
     }
     const std::string transcript =
-        run_headless(drive, "cd sub\nrun sh -c \"pwd; ls /proc | wc -l\"\n", "",
-                     "unshare -m sh -c 'mount -t tmpfs none /proc && exec sh start.sh'");
+        run_headless(drive, "cd sub\nrun sh -c \"pwd; ls /proc | wc -l\"\n", {},
+                     {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\""});
     EXPECT_NE(transcript.find("\n" + (drive.path() / "sub").string() + "\n0\n"), std::string::npos)
         << transcript;
 }

@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "support/program_run.hpp"
 #include "support/test_machine.hpp"
-#include "support/tmux_session.hpp"
 
 namespace ondrel::testing {
 namespace {
@@ -43,8 +43,8 @@ std::string read_ready(int fd, int wait_ms) {
 }
 
 // Runs the program on a fresh pseudo-terminal (its controlling terminal, input and output)
-// with the settings given; sends keys once it has started, if any.
-Outcome run_on_terminal(const TemporaryDirectory& drive, const std::string& settings,
+// with the environment strings given; sends keys once it has started, if any.
+Outcome run_on_terminal(const TemporaryDirectory& drive, std::vector<std::string> environment,
                         const std::string& keys = "") {
     Outcome outcome;
     int master = -1;
@@ -52,27 +52,15 @@ Outcome run_on_terminal(const TemporaryDirectory& drive, const std::string& sett
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    int errors[2] = {-1, -1};
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0 || ::pipe(errors) != 0) {
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
         ADD_FAILURE() << "no pseudo-terminal";
         return outcome;
     }
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
     termios before{};
     ::tcgetattr(slave, &before);
-    const std::string command = "cd " + shell_quoted(drive.path().string()) + " && " + settings +
-                                " exec " + shell_quoted(ONDREL_BINARY);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        ::ioctl(slave, TIOCSCTTY, 0);
-        ::dup2(slave, 0);
-        ::dup2(slave, 1);
-        ::dup2(errors[1], 2);
-        ::close(master);
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(errors[1]);
+    RunningProgram program(
+        {.directory = drive.path(), .environment = std::move(environment), .terminal = slave});
     if (!keys.empty()) {
         // The keys go once the prompt is on the screen.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -82,17 +70,15 @@ Outcome run_on_terminal(const TemporaryDirectory& drive, const std::string& sett
         }
         EXPECT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ProgramOutcome end = program.wait_for_end();
+    outcome.status = end.status;
     outcome.sent += read_ready(master, 0);
-    outcome.errors = read_ready(errors[0], 0);
+    outcome.errors = end.errors;
     termios after{};
     ::tcgetattr(slave, &after);
     outcome.modes_kept = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
                          before.c_lflag == after.c_lflag &&
                          std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
-    ::close(errors[0]);
     ::close(master);
     ::close(slave);
     return outcome;
@@ -103,28 +89,32 @@ bool compile_entry_without_cursor_addressing(const TemporaryDirectory& drive) {
     drive.write_file("nocup.src",
                      "nocup|a printing terminal,\n\tam, cols#80, lines#25,\n"
                      "\tbel=^G, cr=\\r, cud1=\\n, ind=\\n,\n");
-    const std::string command = "cd " + shell_quoted(drive.path().string()) +
-                                " && tic -o terminfo nocup.src >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return run_program({.program = "tic",
+                        .arguments = {"-o", "terminfo", "nocup.src"},
+                        .directory = drive.path()})
+               .status == 0;
 }
 
 TEST(TerminalRefusal, TerminalsThatCannotTakeTheScreenAreRefusedBeforeAnythingIsSent) {
     struct Case {
         const char* name;
-        std::string settings;
+        bool own_entry;  // TERM names the entry compiled into the drive
     };
     const Case cases[] = {
-        {.name = "TERM=dumb", .settings = "TERM=dumb"},
-        {.name = "no cursor addressing", .settings = "TERMINFO=\"$PWD/terminfo\" TERM=nocup"},
+        {.name = "TERM=dumb", .own_entry = false},
+        {.name = "no cursor addressing", .own_entry = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory drive;
-        if (c.settings.find("nocup") != std::string::npos &&
-            !compile_entry_without_cursor_addressing(drive)) {
-            continue;  // no tic on this system
+        std::vector<std::string> environment = {"TERM=dumb"};
+        if (c.own_entry) {
+            if (!compile_entry_without_cursor_addressing(drive)) {
+                continue;  // no tic on this system
+            }
+            environment = {"TERMINFO=" + (drive.path() / "terminfo").string(), "TERM=nocup"};
         }
-        const Outcome outcome = run_on_terminal(drive, c.settings);
+        const Outcome outcome = run_on_terminal(drive, environment);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.sent, "");
         EXPECT_TRUE(outcome.modes_kept);
@@ -136,7 +126,7 @@ TEST(TerminalRefusal, TerminalsThatCannotTakeTheScreenAreRefusedBeforeAnythingIs
 
 TEST(TerminalRefusal, AnXtermTakesTheScreen) {
     TemporaryDirectory drive;
-    const Outcome outcome = run_on_terminal(drive, "TERM=xterm", "exit\r");
+    const Outcome outcome = run_on_terminal(drive, {"TERM=xterm"}, "exit\r");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.sent.find("Tavrimo Ondrel"), std::string::npos);
     EXPECT_EQ(outcome.errors, "");

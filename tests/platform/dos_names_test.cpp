@@ -130,9 +130,11 @@ TEST(DosNames, AliasBasisFollowsTheLongNameRule) {
         {"archive.tar.gz", "ARCHIVET", "GZ", true},
         {"name.", "NAME", "", true},
         {"prn.txt", "PRN", "TXT", true},
-        {"a b.c", "AB", "C", true},
-        // A name with blanks inside that is otherwise an upper-case DOS name is itself.
+        // A name with blanks inside that is otherwise a DOS name, its ASCII letters in either
+        // case, is itself.
         {"A B.C", "A B", "C", false},
+        {"a b.c", "A B", "C", false},
+        {"x Y.tXt", "X Y", "TXT", false},
         {"X  Y", "X  Y", "", false},
         {"X. Y", "X", " Y", false},
         {"PROGRAM FILES", "PROGRAMF", "", true},  // too long
@@ -149,7 +151,7 @@ TEST(DosNames, AliasBasisFollowsTheLongNameRule) {
         {"a.b.", "A", "B", true},  // the dot at the end gives way to the one before
         {"a..b", "A", "B", true},
         {" .x", "X", "", true},
-        {"a. b", "A", "B", true},
+        {"a. b", "A", " B", false},
         {"con", "CON", "", true},
         {"CONSOLE.X", "CONSOLE", "X", false},
     };

@@ -17,7 +17,7 @@ int error_of(void (*set)(ondrel::platform::Clock&, const ondrel::runtime::Text&,
                          const ondrel::runtime::CallSite&),
              FakeClock& clock, const char* text) {
     try {
-        set(clock, text, ondrel::runtime::CallSite::current());
+        set(clock, text, ondrel::runtime::SourceLocation::current());
     } catch (const FatalError& error) {
         return error.number;
     }

@@ -31,7 +31,7 @@ TEST(ErrorTable, TranslatesEveryDosCode) {
 }
 
 FatalError raised(DosError code,
-                  const ondrel::runtime::CallSite& where = ondrel::runtime::CallSite::current()) {
+                  const ondrel::runtime::CallSite& where = ondrel::runtime::SourceLocation::current()) {
     try {
         ondrel::runtime::raise_dos_error(code, where);
     } catch (const FatalError& error) {

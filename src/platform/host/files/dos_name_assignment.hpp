@@ -1,8 +1,8 @@
-// The DOS name of every entry of a freshly read directory. Host names that are exactly a DOS
-// name's spelling take it (no two can want the same one); then other valid DOS names (lower
-// or mixed case) in host-name order, so that of two case twins the first keeps the name; then
-// the aliases issued before, while no real name has taken them; then new aliases in host-name
-// order.
+// The DOS name of every entry of a freshly read directory. Host names that are a valid DOS
+// name take it in the order of own_name_precedence.hpp: the exact spelling, then the
+// lower-case one, then the other spellings in host-name order, so that of two such twins the
+// first keeps the name; then the aliases issued before, while no real name has taken them;
+// then new aliases in host-name order.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,8 @@
-// The host entry that holds a DOS name as its own name (not as an alias), found by looking for
-// the few host names that could hold it rather than by reading the whole directory. Such an
-// entry is the one a full listing gives the name: an entry that spells the name exactly takes
-// it first, then the host names that differ from it only in case or accents, the lowest in
-// byte order first (dos_name_assignment.cpp). Where more than a few names would have to be
-// looked for, or the name may be an alias, only the listing can tell.
+// The host entry that holds a DOS name as its own name (not as an alias), found by looking at
+// the host for the spellings that hold a name before any other (own_name_precedence.hpp)
+// rather than by reading the whole directory: the exact spelling, then the lower-case one.
+// Such an entry is the one a full listing gives the name. Where neither is there, the name may
+// be held by another spelling or be an alias, and only the listing can tell.
 #pragma once
 
 #include <sys/stat.h>

@@ -76,9 +76,11 @@ void TerminalRenderer::render(CellGrid& grid, std::string& out) {
     const bool same_screen = grid.width() == width_ && grid.height() == height_;
     // A terminal smaller than the screen shows the part that holds the cursor; when that part
     // moves, the terminal is drawn again.
+    const std::span<const Cell> last = grid.row(grid.height());
     Viewport view = follow_cursor(same_screen ? view_ : Viewport{}, grid.cursor(), grid.height(),
                                   grid.width(), terminal_rows_ > 0 ? terminal_rows_ : grid.height(),
-                                  terminal_columns_ > 0 ? terminal_columns_ : grid.width());
+                                  terminal_columns_ > 0 ? terminal_columns_ : grid.width(),
+                                  std::all_of(last.begin(), last.end(), looks_blank));
     if (!valid_ || !same_screen || view != view_) {
         view_ = view;
         start_over(grid, out);
@@ -141,7 +143,15 @@ void TerminalRenderer::scroll_window(int count, std::string& out) {
 // window's foot to the terminal's last row is blank in the default colours (the rows below
 // the screen on a larger terminal are never drawn on).
 bool TerminalRenderer::blank_below_window() const {
-    if (view_.notice || visible_rows_ < height_ || visible_columns_ < width_) {
+    if (view_.notice || view_.top != 1 || visible_columns_ < width_) {
+        return false;
+    }
+    // A terminal one row short that leaves the screen's blank last row out: the window's foot
+    // is the terminal's last row.
+    if (visible_rows_ == height_ - 1) {
+        return last_row() == visible_rows_;
+    }
+    if (visible_rows_ < height_) {
         return false;
     }
     auto below = shown_.begin() + static_cast<std::ptrdiff_t>(height_ - 1) * width_;

@@ -38,6 +38,8 @@ struct SignalState {
     std::array<struct sigaction, highest_signal + 1> previous{};
     std::array<bool, highest_signal + 1> installed{};
     bool exit_handler_registered = false;
+    BeforeEnding record = nullptr;  // the transcript's last work, after the terminal is back
+    void* record_context = nullptr;
 };
 
 SignalState state;
@@ -108,9 +110,9 @@ void wake_up() {
     errno = saved_errno;
 }
 
-bool before_ending(void*, int) {
+bool before_ending(void*, int signal_number) {
     emergency_restore();
-    return true;
+    return state.record == nullptr || state.record(state.record_context, signal_number);
 }
 
 void on_attention_signal(int number, siginfo_t*, void*) {
@@ -196,6 +198,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, TerminalFeatures f
     state.terminal_rows = now.rows;
     state.end_row = now.rows + 1;
     state.installed.fill(false);
+    state.record = nullptr;
+    state.record_context = nullptr;
     state.open = 1;
 
     // The ending signals and the crash signals put the terminal back (ending_signals.hpp).
@@ -225,6 +229,7 @@ void TerminalSession::restore() {
         ::tcsetattr(input_fd_, TCSADRAIN, &state.saved);
     }
     ending_.reset();
+    state.record = nullptr;
     for (std::size_t number = 0; number < state.installed.size(); ++number) {
         if (state.installed[number]) {
             ::sigaction(static_cast<int>(number), &state.previous[number], nullptr);
@@ -239,6 +244,12 @@ void TerminalSession::restore() {
         }
     }
     active_ = false;
+}
+
+void TerminalSession::set_ending_record(BeforeEnding record, void* context) {
+    state.record = nullptr;
+    state.record_context = context;
+    state.record = record;
 }
 
 int TerminalSession::wake_fd() const {

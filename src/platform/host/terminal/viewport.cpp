@@ -25,16 +25,20 @@ std::string size_text(int columns, int rows) {
 }  // namespace
 
 Viewport follow_cursor(const Viewport& before, Position cursor, int screen_rows, int screen_columns,
-                       int terminal_rows, int terminal_columns) {
+                       int terminal_rows, int terminal_columns, bool last_row_blank) {
     Viewport view;
-    const bool smaller = terminal_rows < screen_rows || terminal_columns < screen_columns;
+    const int row = std::clamp(cursor.row, 1, screen_rows);
+    const int column = std::clamp(cursor.column, 1, screen_columns);
+    // The rows that hold something or the cursor: all of them, or all but a blank last one.
+    const int used_rows =
+        last_row_blank && row < screen_rows && screen_rows > 1 ? screen_rows - 1 : screen_rows;
+    const bool smaller = terminal_rows < used_rows || terminal_columns < screen_columns;
     view.notice = smaller && terminal_rows >= 2;
     view.rows = std::min(screen_rows, view.notice ? terminal_rows - 1 : terminal_rows);
     view.columns = std::min(screen_columns, terminal_columns);
-    const int row = std::clamp(cursor.row, 1, screen_rows);
-    const int column = std::clamp(cursor.column, 1, screen_columns);
-    view.top = follow(before.top, row, view.rows, screen_rows);
-    view.left = follow(before.left, column, view.columns, screen_columns);
+    view.top = follow(before.top, row, view.rows, used_rows);
+    view.left =
+        column <= view.columns ? 1 : follow(before.left, column, view.columns, screen_columns);
     return view;
 }
 

@@ -146,7 +146,8 @@ TEST(DosDirectory, HostNamesThatAreNoDosNamesGetAliases) {
         {"longname1.txt", "LONGNA~2.TXT"},
         {"LONGNA~1.TXT", "LONGNA~1.TXT"},  // a real name is never taken by an alias
         {"caf\xC3\xA9.txt", "CAFE.TXT"},
-        {"my notes.txt", "MYNOTE~1.TXT"},
+        {"my notes.txt", "MY NOTES.TXT"},  // as this layer creates "MY NOTES.TXT"
+        {"my long notes.txt", "MYLONG~1.TXT"},
         {"0123456789012345678901234567890123456789012345678901234567890123456789012345678901"
          "2345678901234567890123456789012345678901234567890123456789012345678901234567890123"
          "456789012345678901234567890123456789012345678901234567890123456789012345.data",
@@ -231,11 +232,16 @@ TEST(DosDirectory, EntriesThatVanishAfterFindFirstAreNotFound) {
         drive.directory.write_file(name, "");
     }
     FindState state;
-    ASSERT_TRUE(drive.dos->find_first("*.TXT", 0, state));
+    DosResult<FindEntry> first = drive.dos->find_first("*.TXT", 0, state);
+    ASSERT_TRUE(first);
     std::filesystem::remove(drive.host_path("b.txt"));
+    std::vector<FindEntry> found{*first};
+    for (DosResult<FindEntry> next = drive.dos->find_next(state); next;
+         next = drive.dos->find_next(state)) {
+        found.push_back(*next);
+    }
     std::vector<std::string> failures;
-    for (const FoundEntry& found : state.matches) {
-        const FindEntry entry = found.entry();
+    for (const FindEntry& entry : found) {
         DosStatus status = drive.dos->remove(entry.name);
         if (!status) {
             failures.push_back(entry.name + " " + std::to_string(int(status.error())));

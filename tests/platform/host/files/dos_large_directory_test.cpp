@@ -1,7 +1,9 @@
 // One name in a large directory is found without reading the directory when an entry spells
-// it exactly. The answer must be the one the full listing gives: for names spelled exactly,
-// twins in other case, device names, aliases that share a base, names that are no entry, and
-// names removed and made again within a run; and an alias issued earlier keeps its file.
+// it exactly or in lower case. The answer must be the one the full listing gives, typed in
+// any case: for names spelled exactly, in lower case and in mixed case, twins in other case,
+// names of 1 to 11 letters, names this layer made, device names, aliases that share a base,
+// names that are no entry, and names removed and made again within a run; in a fresh run and
+// in one whose listing a host change left stale; and an alias issued earlier keeps its file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -47,7 +49,21 @@ const char* const awkward_names[] = {
     "m\xc3\xa9mo.txt",
     "Twin.txt",
     "twin.txt",
+    "abcdefgh.ijk",
+    "ABCDEFGZ.IJK",
+    "AbCdEfGy.IjK",
+    "aBcDeFgY.iJk",
+    "Abcdefgx.ijk",
+    "ninechar.ab",
+    "q",
+    "Q1.C",
+    "my notes.txt",
+    "My Plans.txt",
+    "long notes.TXT",
 };
+
+// Names this layer creates in the directory, as a DOS program would.
+const char* const made_names[] = {"MADE.TXT", "MADEMORE.DOC", "M A.B", "ZZ"};
 
 void fill_big_directory(TestDrive& drive) {
     for (const char* name : awkward_names) {
@@ -63,6 +79,15 @@ void fill_big_directory(TestDrive& drive) {
     drive.directory.write_file("BIG/lowerdir/IN.TXT", "in lowerdir");
     std::filesystem::create_symlink("README.TXT", drive.host_path("BIG/LINK.TXT"));
     std::filesystem::create_symlink("/", drive.host_path("BIG/OUT.TXT"));
+    for (const char* name : made_names) {
+        DosResult<Handle> made = drive.dos->create(std::string("BIG\\") + name, DosAttribute(0));
+        ASSERT_TRUE(made) << name;
+        const std::string text = std::string("made ") + name;
+        drive.dos->write(
+            *made, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        drive.dos->close(*made);
+    }
+    drive.restart();
 }
 
 std::vector<std::string> listed_names(DosFileSystem& dos, const std::string& pattern) {
@@ -75,6 +100,12 @@ std::vector<std::string> listed_names(DosFileSystem& dos, const std::string& pat
         names.push_back(entry->name);
     }
     return names;
+}
+
+// Has the listing of BIG read (a search by pattern reads it; this one finds nothing).
+void read_listing(DosFileSystem& dos) {
+    FindState state;
+    EXPECT_FALSE(dos.find_first("BIG\\NO*.NO", 0, state));
 }
 
 // What a lookup of path answers: the file's text, or the DOS error of the open and of the
@@ -95,8 +126,8 @@ std::string answer_for(DosFileSystem& dos, const std::string& path) {
     return answer + ", text " + text;
 }
 
-// The names to look up: every name the listing shows, in the case typed and in lower case,
-// and names no entry has.
+// The names to look up: every name the listing shows, as listed, in lower case and in mixed
+// case, and names no entry has.
 std::vector<std::string> names_to_try(const std::vector<std::string>& listed) {
     std::vector<std::string> names;
     for (const std::string& name : listed) {
@@ -105,9 +136,15 @@ std::vector<std::string> names_to_try(const std::vector<std::string>& listed) {
         }
         names.push_back(name);
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+        std::string mixed = name;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (name[i] >= 'A' && name[i] <= 'Z') {
+                lower[i] = static_cast<char>(name[i] - 'A' + 'a');
+                mixed[i] = i % 2 == 0 ? lower[i] : name[i];
+            }
+        }
         names.push_back(lower);
+        names.push_back(mixed);
     }
     for (const char* missing : {"NOTTHERE.TXT", "QUARTE~9.MAR", "LONGNA~9.TEX", "README.TX"}) {
         names.emplace_back(missing);
@@ -115,15 +152,10 @@ std::vector<std::string> names_to_try(const std::vector<std::string>& listed) {
     return names;
 }
 
-TEST(DosLargeDirectory, OneNameAnswersAsTheFullListingDoes) {
-    TestDrive drive;
-    fill_big_directory(drive);
+// Every answer with the listing read, by path.
+std::vector<std::pair<std::string, std::string>> listing_answers(TestDrive& drive) {
     std::vector<std::string> listed = listed_names(*drive.dos, "BIG\\*.*");
-    ASSERT_GT(listed.size(), static_cast<std::size_t>(filler_files));
-    for (const char* expected : {"README.TXT", "CAFE.TXT", "QUARTE~1.MAR", "SUBDIR"}) {
-        EXPECT_NE(std::find(listed.begin(), listed.end(), expected), listed.end()) << expected;
-    }
-    // Every answer with the listing read, then each again in a fresh run that has read nothing.
+    EXPECT_GT(listed.size(), static_cast<std::size_t>(filler_files));
     std::vector<std::pair<std::string, std::string>> answers;
     for (const std::string& name : names_to_try(listed)) {
         for (const std::string& path :
@@ -131,9 +163,45 @@ TEST(DosLargeDirectory, OneNameAnswersAsTheFullListingDoes) {
             answers.emplace_back(path, answer_for(*drive.dos, path));
         }
     }
-    for (const auto& [path, listed_answer] : answers) {
+    return answers;
+}
+
+TEST(DosLargeDirectory, OneNameAnswersAsTheFullListingDoes) {
+    TestDrive drive;
+    fill_big_directory(drive);
+    const std::vector<std::string> listed = listed_names(*drive.dos, "BIG\\*.*");
+    for (const char* expected :
+         {"README.TXT", "CAFE.TXT", "QUARTE~1.MAR", "SUBDIR", "TWIN.TXT", "ABCDEFGY.IJK",
+          "ABCDEFGH.IJK", "MY NOTES.TXT", "MY PLANS.TXT", "M A.B", "MADEMORE.DOC"}) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), expected), listed.end()) << expected;
+    }
+    // Each answer again in a fresh run that has read nothing.
+    for (const auto& [path, listed_answer] : listing_answers(drive)) {
         drive.restart();
         EXPECT_EQ(answer_for(*drive.dos, path), listed_answer) << path;
+    }
+}
+
+TEST(DosLargeDirectory, OneNameAnswersAsTheFullListingDoesAfterAHostChange) {
+    TestDrive drive;
+    fill_big_directory(drive);
+    const std::vector<std::string> before = listed_names(*drive.dos, "BIG\\*.*");
+    // Twins come and go on the host: a spelling that comes before the holder, a holder gone.
+    drive.directory.write_file("BIG/TWIN.TXT", "TWIN.TXT");
+    drive.directory.write_file("BIG/my plans.txt", "my plans.txt");
+    drive.directory.write_file("BIG/abcdefgy.ijk", "abcdefgy.ijk");
+    drive.directory.write_file("BIG/Notes.txt", "Notes.txt");
+    std::filesystem::remove(drive.host_path("BIG/README.TXT"));
+    std::filesystem::remove(drive.host_path("BIG/notes.txt"));
+    // Each name looked up while the listing is stale, then with the listing read again.
+    for (const std::string& name : names_to_try(before)) {
+        const std::string path = "BIG\\" + name;
+        const std::string looked_up = answer_for(*drive.dos, path);
+        read_listing(*drive.dos);
+        EXPECT_EQ(looked_up, answer_for(*drive.dos, path)) << path;
+        // The host changes again, so that the next name meets a stale listing too.
+        drive.directory.write_file("BIG/touch", "");
+        std::filesystem::remove(drive.host_path("BIG/touch"));
     }
 }
 

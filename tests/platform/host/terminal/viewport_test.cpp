@@ -15,6 +15,7 @@ TEST(Viewport, FollowsTheCursor) {
         int terminal_rows;
         int terminal_columns;
         Viewport view;
+        bool last_row_blank = false;
     };
     const Case cases[] = {
         {"large enough: all of it, no notice", {}, {24, 80}, 25, 80, {1, 1, 25, 80, false}},
@@ -42,11 +43,47 @@ TEST(Viewport, FollowsTheCursor) {
          60,
          {1, 1, 24, 60, true}},
         {"one row: no room for the notice", {}, {24, 1}, 1, 80, {24, 1, 1, 80, false}},
+        {"80x24, last row blank: rows 1-24, no notice",
+         {},
+         {24, 21},
+         24,
+         80,
+         {1, 1, 24, 80, false},
+         true},
+        {"80x24, last row in use: the notice", {}, {24, 21}, 24, 80, {2, 1, 23, 80, true}, false},
+        {"80x24, the cursor on the blank last row: the notice",
+         {},
+         {25, 1},
+         24,
+         80,
+         {3, 1, 23, 80, true},
+         true},
+        {"smaller, last row blank: the view stops at row 24",
+         {},
+         {24, 1},
+         20,
+         80,
+         {6, 1, 19, 80, true},
+         true},
+        {"the cursor fits at column 1 again: back to column 1",
+         {1, 2, 19, 60, true},
+         {6, 21},
+         20,
+         60,
+         {1, 1, 19, 60, true},
+         true},
+        {"the cursor beyond the view's width: it follows",
+         {1, 1, 19, 60, true},
+         {6, 61},
+         20,
+         60,
+         {1, 2, 19, 60, true},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Viewport view =
-            follow_cursor(c.before, c.cursor, 25, 80, c.terminal_rows, c.terminal_columns);
+        Viewport view = follow_cursor(c.before, c.cursor, 25, 80, c.terminal_rows,
+                                      c.terminal_columns, c.last_row_blank);
         EXPECT_EQ(view.top, c.view.top);
         EXPECT_EQ(view.left, c.view.left);
         EXPECT_EQ(view.rows, c.view.rows);

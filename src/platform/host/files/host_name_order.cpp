@@ -1,0 +1,83 @@
+// Entries in host-name order: see host_name_order.hpp.
+#include "platform/host/files/host_name_order.hpp"
+
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "platform/host/files/radix_sort.hpp"
+
+namespace ondrel::platform {
+
+namespace {
+
+// Bytes depth to depth + 7 of a name as one number that compares as they do, the first the
+// most significant; past its end a name has zero bytes.
+std::uint64_t name_chunk(std::string_view name, std::size_t depth) {
+    std::uint64_t chunk = 0;
+    if (name.size() >= depth + 8) {
+        std::memcpy(&chunk, name.data() + depth, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(chunk) : chunk;
+    }
+    for (std::size_t b = depth; b < depth + 8; ++b) {
+        chunk = (chunk << 8) | (b < name.size() ? static_cast<std::uint8_t>(name[b]) : 0U);
+    }
+    return chunk;
+}
+
+struct ChunkKey {
+    std::uint64_t chunk = 0;
+    std::uint32_t index = 0;
+};
+
+struct Run {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t depth = 0;
+};
+
+}  // namespace
+
+void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries& entries) {
+    std::vector<ChunkKey> keys(indices.size());
+    std::vector<ChunkKey> spare;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        keys[i].index = indices[i];
+    }
+    std::vector<Run> runs{{0, keys.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        constexpr std::size_t ahead = ListingEntries::look_ahead;
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            if (i + ahead < run.last) {
+                entries.prefetch(keys[i + ahead].index);
+            }
+            if (i + ahead / 2 < run.last) {
+                entries.prefetch_host_name(keys[i + ahead / 2].index);
+            }
+            keys[i].chunk = name_chunk(entries.host_name(keys[i].index), run.depth);
+        }
+        radix_sort<8>(keys.data() + run.first, keys.data() + run.last, spare,
+                      [](const ChunkKey& key, std::size_t digit) -> unsigned {
+                          return static_cast<unsigned>(key.chunk >> (8 * digit)) & 0xFFU;
+                      });
+        // Names agree on a chunk only when none of them ended inside it (a name holds no
+        // zero byte), so a run of them goes on to the next eight bytes.
+        for (std::size_t i = run.first; i < run.last;) {
+            std::size_t j = i + 1;
+            while (j < run.last && keys[j].chunk == keys[i].chunk) {
+                ++j;
+            }
+            if (j - i > 1 && (keys[i].chunk & 0xFFU) != 0) {
+                runs.push_back({i, j, run.depth + 8});
+            }
+            i = j;
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        indices[i] = keys[i].index;
+    }
+}
+
+}  // namespace ondrel::platform
