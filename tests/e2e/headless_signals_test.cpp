@@ -210,7 +210,7 @@ bool ends_soon(pid_t pid) {
 }
 
 bool can_hide_proc() {
-    return std::system("unshare -m true 2>/dev/null") == 0;
+    return run_program({.program = "unshare", .arguments = {"-m", "true"}}).status == 0;
 }
 
 // The start of headless_start, in a mount namespace of its own with an empty /proc (root only).
