@@ -25,6 +25,7 @@ test       dosfstools        sbin mkfs.fat
 test       mtools            command mcopy
 test       dpkg-dev          command dpkg-shlibdeps
 test       file              command file
+test       trash-cli         command trash-list
 deb        dpkg-dev          command dpkg-shlibdeps
 deb        file              command file
 deb        gzip              command gzip

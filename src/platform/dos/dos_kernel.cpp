@@ -11,7 +11,7 @@
 
 namespace ondrel::platform::dos {
 
-DosKernel::DosKernel(Drives drives, DeviceBackend& devices, StampSource now)
+DosKernel::DosKernel(Drives&& drives, DeviceBackend& devices, StampSource now)
     : devices_(&devices), now_(std::move(now)) {
     for (auto& [letter, drive] : drives) {
         if (drive) {

@@ -33,7 +33,7 @@ class DosKernel : public DosFileSystem {
   public:
     // Set-up, open and create (dos_kernel.cpp). The current drive is C:, or the first drive
     // when there is no C:.
-    DosKernel(Drives drives, DeviceBackend& devices, StampSource now);
+    DosKernel(Drives&& drives, DeviceBackend& devices, StampSource now);
     ~DosKernel() override;
     DosKernel(const DosKernel&) = delete;
     DosKernel& operator=(const DosKernel&) = delete;
