@@ -57,6 +57,10 @@ std::optional<int> answer_command_line(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", refusal->c_str());
         return 2;
     }
+    if (auto refusal = ondrel::app::drives_refusal()) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
+        return 2;
+    }
     return std::nullopt;
 }
 

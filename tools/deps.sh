@@ -25,10 +25,13 @@ test       dosfstools        sbin mkfs.fat
 test       mtools            command mcopy
 test       dpkg-dev          command dpkg-shlibdeps
 test       file              command file
+test       trash-cli         command trash-list
 deb        dpkg-dev          command dpkg-shlibdeps
 deb        file              command file
 deb        gzip              command gzip
 bench      strace            command strace
+bench      dosfstools        sbin mkfs.fat
+bench      mtools            command mcopy
 fuzz       clang             command clang
 fuzz       libclang-rt-14-dev package libclang-rt-14-dev
 screenshot python3           command python3

@@ -207,7 +207,8 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
 // ONDREL_NO_INSTALL=1; the missing packages are named either way.
 TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
     const std::string all_build = "g++ cmake make pkg-config";
-    const std::string all_test = "tmux strace python3 mkfs.fat mcopy dpkg-shlibdeps file";
+    const std::string all_test =
+        "tmux strace python3 mkfs.fat mcopy dpkg-shlibdeps file trash-list";
     struct Case {
         const char* name;
         std::string groups;
@@ -235,7 +236,7 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
          .named = "installing: libvterm-dev"},
         {.name = "the tests' packages that are missing, and only those",
          .groups = "build test",
-         .commands = all_build + " strace python3 mkfs.fat mcopy dpkg-shlibdeps file",
+         .commands = all_build + " strace python3 mkfs.fat mcopy dpkg-shlibdeps file trash-list",
          .modules = "ncurses vterm gmock",
          .apt_calls = "update -qq\ninstall -y -qq libgtest-dev tmux\n"},
         {.name = "no pkg-config: its package and every module's",

@@ -1,5 +1,5 @@
 # The channel-kind table is held to its rows at compile time: a copy of
-# src/runtime/channel_kinds.cpp with one change is compiled, and the change must decide it.
+# src/runtime/channel_kind_table.cpp with one change is compiled, and the change must decide it.
 #
 #   cmake -DCXX=<compiler> -DSOURCE_DIR=<checkout> -DWORK_DIR=<dir> -DCHANGE=<none|row|field>
 #         -P channel_kind_rows.cmake
@@ -8,7 +8,7 @@
 # of a row does not. Each refusal must be the table's own check, not some other error.
 cmake_minimum_required(VERSION 3.25)
 
-file(READ ${SOURCE_DIR}/src/runtime/channel_kinds.cpp text)
+file(READ ${SOURCE_DIR}/src/runtime/channel_kind_table.cpp text)
 set(changes_none "")
 set(changes_row "    serial_row\\(com4, \"COM4:\"\\),\n")
 set(changes_field "     \\.write_line_end = screen_write_line_end,\n")

@@ -1,10 +1,15 @@
 #include "platform/host/start_settings.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
 
@@ -102,6 +107,53 @@ std::optional<std::string> apply_start_settings(const StartSettings& settings,
         }
         // The programs that "run" starts see where they are.
         ::setenv("PWD", start_directory.c_str(), 1);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// 0 when the directory at path opens as one, else the errno of the failure.
+int directory_open_error(const std::string& path) {
+    UniqueFd directory(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return directory.valid() ? 0 : errno;
+}
+
+}  // namespace
+
+std::optional<std::string> start_directory_refusal() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    int error_number = error ? error.value() : directory_open_error(here.string());
+    if (error_number == 0) {
+        return std::nullopt;
+    }
+    if (error_number == ENOENT) {
+        return std::string("ondrel: the directory it was started in has been removed");
+    }
+    if (error_number == ENAMETOOLONG) {
+        return "ondrel: the path of the directory it was started in is longer than the host "
+               "allows (" +
+               std::to_string(here.string().size()) + " bytes)";
+    }
+    return std::string("ondrel: the directory it was started in cannot be used: ") +
+           std::strerror(error_number);
+}
+
+std::optional<std::string> drive_variable_refusal(char letter, const std::string& directory) {
+    const std::string setting = std::string("ONDREL_DRIVE_") + letter + "=" + directory;
+    UniqueFd found(::open(directory.c_str(), O_PATH | O_CLOEXEC));
+    if (!found.valid()) {
+        const int error_number = errno;
+        if (error_number == ENOENT || error_number == ENOTDIR) {
+            return "ondrel: " + setting + ": no such directory";
+        }
+        return "ondrel: " + setting + ": " + std::strerror(error_number);
+    }
+    // A regular file is a disk image, checked as the images are (environment_image_refusal).
+    const ObjectStat info = stat_descriptor(found.get());
+    if (info.ok() && !S_ISDIR(info.info.st_mode) && !S_ISREG(info.info.st_mode)) {
+        return "ondrel: " + setting + ": neither a directory nor a disk image file";
     }
     return std::nullopt;
 }

@@ -36,4 +36,14 @@ using ImageCheck = std::optional<std::string> (*)(const std::string& host_path);
 std::optional<std::string> apply_start_settings(const StartSettings& settings,
                                                 ImageCheck image_problem = nullptr);
 
+// The directory the program now runs in, which is drive C:, checked before anything starts:
+// the one-line refusal when it has been removed, or when its path is longer than the host
+// can open (drive C: could not be found by it). Nothing otherwise.
+std::optional<std::string> start_directory_refusal();
+
+// The directory a drive variable (ONDREL_DRIVE_<letter>) names, checked at the start as the
+// directory of a --drive option is: the one-line refusal when nothing is there, or what is
+// there is neither a directory nor a disk image file. Nothing otherwise.
+std::optional<std::string> drive_variable_refusal(char letter, const std::string& directory);
+
 }  // namespace ondrel::platform

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dos/drive.hpp"
 #include "platform/host/files/dos_directory.hpp"
 #include "platform/host/files/drive_root.hpp"
+#include "platform/host/files/trash.hpp"
 
 namespace ondrel::platform {
 
@@ -37,6 +39,10 @@ class HostDirectoryDrive final : public dos::Drive {
     const DriveRoot& root() const { return root_; }
     DirectoryCache& cache() { return cache_; }
 
+    // Deleted files go into the trash (--trash), or are unlinked (nothing).
+    void use_trash(std::optional<Trash> trash) { trash_ = std::move(trash); }
+    const std::optional<Trash>& trash() const { return trash_; }
+
   private:
     HostDirectoryDrive() = default;
     // The directory at path opened beneath the root now, each name found by its DOS name.
@@ -45,6 +51,7 @@ class HostDirectoryDrive final : public dos::Drive {
 
     DriveRoot root_;
     DirectoryCache cache_;
+    std::optional<Trash> trash_;
 };
 
 }  // namespace ondrel::platform

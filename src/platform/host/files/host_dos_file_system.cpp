@@ -79,6 +79,12 @@ HostDosFileSystem::HostDosFileSystem(OpenedDrives opened, DeviceBackend& devices
     : DosKernel(std::move(opened.drives), devices, host_now),
       host_drives_(std::move(opened.host)) {}
 
+void HostDosFileSystem::use_trash(const std::optional<Trash>& trash) {
+    for (const auto& [letter, drive] : host_drives_) {
+        drive->use_trash(trash);
+    }
+}
+
 void HostDosFileSystem::leave_caches_for_exit() {
     for (const auto& [letter, drive] : host_drives_) {
         drive->leave_caches_for_exit();

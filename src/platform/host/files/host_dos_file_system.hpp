@@ -4,11 +4,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/dos/dos_kernel.hpp"
+#include "platform/host/files/trash.hpp"
 #include "platform/host/host_calls.hpp"
 #include "platform/host/start_directory.hpp"
 
@@ -33,6 +35,10 @@ class HostDosFileSystem final : public dos::DosKernel, public StartDirectory {
     // The run has ended normally: cached directory listings are left for the process's end to
     // take back instead of being freed one by one. Files and searches are unaffected.
     void leave_caches_for_exit();
+
+    // Deleted files of the host directory drives go into the trash from now on (--trash), or
+    // are unlinked again (nothing). A disk image's files are its own: they are deleted.
+    void use_trash(const std::optional<Trash>& trash);
 
     // Where a child starts: the current directory of the current drive, opened beneath its
     // root now; "path not found" when it is gone or leads outside by now.

@@ -199,8 +199,9 @@ DosStatus HostDirectory::remove(std::string_view dos_name, dos::EntryDecision de
         return allowed;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
-    if (::unlinkat(fd_.get(), entry.host_name.c_str(), 0) != 0) {
-        return dos_error_from_host({errno, DosFunction::remove, true});
+    if (const int error_number = remove_host_entry(drive_.trash(), fd_.get(), entry.host_name);
+        error_number != 0) {
+        return dos_error_from_host({error_number, DosFunction::remove, true});
     }
     drive_.cache().note_removed(relative_, fd_.get(), entry.dos_name);
     return {};

@@ -41,13 +41,16 @@ bool out_of_descriptors(int error_number) {
 
 // The entries of the directory the template names that the listing does not know to be
 // directories, in DOS name order.
+// The directory is read for a delete, and a failure to read it answers as a delete's does: a
+// directory the user may not read or search is access denied (75), as an open of a file in it
+// is, never "no more files" (53).
 DosResult<std::vector<Candidate>> candidates_of(HostDirectory& where, std::string_view pattern) {
     std::vector<Candidate> candidates;
     const std::string template_form = wildcard_template(pattern);
     if (template_form.find('?') == std::string::npos) {
         // One name: found as a lookup finds it (a large directory is not read for a name an
         // entry spells exactly).
-        DosResult<const DirectoryEntry*> entry = where.entry_of(pattern, DosFunction::find_first);
+        DosResult<const DirectoryEntry*> entry = where.entry_of(pattern, DosFunction::remove);
         if (!entry) {
             return entry.error();
         }
@@ -61,7 +64,7 @@ DosResult<std::vector<Candidate>> candidates_of(HostDirectory& where, std::strin
     const DirectoryListing* listing =
         where.drive().cache().listing(where.relative(), where.fd(), error_number);
     if (listing == nullptr) {
-        return dos_error_from_host({error_number, DosFunction::find_first, false});
+        return dos_error_from_host({error_number, DosFunction::remove, false});
     }
     const ListingEntries& entries = listing->entries();
     listing->for_each([&](std::string_view form, std::uint32_t index) {
@@ -144,10 +147,12 @@ DosResult<Outcome> delete_candidate(const HostDirectory& where, const std::strin
         return Outcome::passed_over;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
-    if (::unlinkat(where.fd(), entry.host_name.c_str(), 0) != 0) {
-        return errno == ENOENT
-                   ? Outcome::gone
-                   : DosResult<Outcome>(dos_error_from_host({errno, DosFunction::remove, true}));
+    if (const int error_number =
+            remove_host_entry(where.drive().trash(), where.fd(), entry.host_name);
+        error_number != 0) {
+        return error_number == ENOENT ? Outcome::gone
+                                      : DosResult<Outcome>(dos_error_from_host(
+                                            {error_number, DosFunction::remove, true}));
     }
     return Outcome::deleted;
 }
