@@ -30,6 +30,8 @@ deb        dpkg-dev          command dpkg-shlibdeps
 deb        file              command file
 deb        gzip              command gzip
 bench      strace            command strace
+bench      dosfstools        sbin mkfs.fat
+bench      mtools            command mcopy
 fuzz       clang             command clang
 fuzz       libclang-rt-14-dev package libclang-rt-14-dev
 screenshot python3           command python3

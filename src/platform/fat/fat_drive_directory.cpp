@@ -107,7 +107,7 @@ DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::open_file(std::str
     if (!file) {
         return file.error();
     }
-    return std::unique_ptr<dos::DriveFile>(new FatDriveFile(drive_, std::move(*file), mode));
+    return std::unique_ptr<dos::DriveFile>(new FatDriveFile(drive_, std::move(*file)));
 }
 
 DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::create_file(
@@ -138,8 +138,7 @@ DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::create_file(
         if (!file) {
             return file.error();
         }
-        return std::unique_ptr<dos::DriveFile>(
-            new FatDriveFile(drive_, std::move(*file), AccessMode::read_write));
+        return std::unique_ptr<dos::DriveFile>(new FatDriveFile(drive_, std::move(*file)));
     }
     auto file = volume.open_file(**located);
     if (!file) {
@@ -149,8 +148,7 @@ DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::create_file(
     if (DosStatus emptied = volume.truncate(*file, 0, stamp); !emptied) {
         return emptied.error();
     }
-    return std::unique_ptr<dos::DriveFile>(
-        new FatDriveFile(drive_, std::move(*file), AccessMode::read_write));
+    return std::unique_ptr<dos::DriveFile>(new FatDriveFile(drive_, std::move(*file)));
 }
 
 DosStatus FatDriveDirectory::remove(std::string_view dos_name, dos::EntryDecision decide) {

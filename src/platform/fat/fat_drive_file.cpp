@@ -4,8 +4,7 @@
 
 namespace ondrel::platform::fat {
 
-FatDriveFile::FatDriveFile(FatDrive& drive, FatFile file, AccessMode mode)
-    : drive_(drive), file_(std::move(file)), mode_(mode) {}
+FatDriveFile::FatDriveFile(FatDrive& drive, FatFile file) : drive_(drive), file_(std::move(file)) {}
 
 // The entry's final size and stamp reach the image at the close; a failure there has no one
 // left to hear it (the data and the table were written already).

@@ -14,7 +14,7 @@ namespace ondrel::platform::fat {
 
 class FatDriveFile final : public dos::DriveFile {
   public:
-    FatDriveFile(FatDrive& drive, FatFile file, AccessMode mode);
+    FatDriveFile(FatDrive& drive, FatFile file);
     ~FatDriveFile() override;
 
     dos::FileIdentity identity() const override;
@@ -29,7 +29,6 @@ class FatDriveFile final : public dos::DriveFile {
   private:
     FatDrive& drive_;
     FatFile file_;
-    AccessMode mode_;
     std::uint64_t position_ = 0;
 };
 

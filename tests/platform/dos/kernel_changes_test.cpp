@@ -27,7 +27,7 @@ TEST_P(KernelRules, DeleteAnswersWithDosErrors) {
         EXPECT_EQ(dos().remove(test.path).error(), test.error);
     }
     ASSERT_TRUE(dos().remove("a.txt"));
-    EXPECT_EQ(names("*.*"), (Names{"SUB"}));
+    EXPECT_EQ(name_set("*.*"), (Names{"SUB"}));
 }
 
 TEST_P(KernelRules, DeleteByPatternTakesPlainFilesInOrderAndStopsAtTheFirstRefusal) {

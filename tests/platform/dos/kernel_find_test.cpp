@@ -7,9 +7,13 @@ namespace {
 
 using platform::DosAttribute;
 using platform::DosError;
+using platform::DosResult;
 using platform::FindEntry;
 using platform::FindState;
 using Names = std::vector<std::string>;
+
+constexpr std::uint8_t all_entries =
+    DosAttribute::hidden | DosAttribute::system | DosAttribute::directory;
 
 TEST_P(KernelRules, DotEntriesComeFirstInSubdirectoriesOnly) {
     drive().make_directory("SUB");
@@ -31,7 +35,7 @@ TEST_P(KernelRules, HiddenSystemAndDirectoryEntriesComeOnlyWhenAskedFor) {
     put_file("PLAIN.TXT", "p");
     put_file("HID.TXT", "h", DosAttribute::hidden);
     put_file("SYS.TXT", "s", DosAttribute::system);
-    EXPECT_EQ(names("*.*", 0), (Names{"PLAIN.TXT"}));
+    EXPECT_EQ(name_set("*.*", 0), (Names{"PLAIN.TXT"}));
     EXPECT_EQ(name_set("*.*", DosAttribute::hidden), (Names{"HID.TXT", "PLAIN.TXT"}));
     EXPECT_EQ(name_set("*.*", DosAttribute::system), (Names{"PLAIN.TXT", "SYS.TXT"}));
     EXPECT_EQ(name_set("*.*", DosAttribute::directory), (Names{"PLAIN.TXT", "SUB"}));
@@ -43,31 +47,8 @@ TEST_P(KernelRules, HiddenSystemAndDirectoryEntriesComeOnlyWhenAskedFor) {
     EXPECT_EQ(dos().get_attribute("SUB")->raw(), DosAttribute::directory);
 }
 
-TEST_P(KernelRules, SearchesAnswerWithDosErrors) {
-    drive().make_directory("SUB");
+TEST_P(KernelRules, TheAttributeQueryAnswersWithDosErrors) {
     put_file("A.TXT", "a");
-    const struct {
-        const char* pattern;
-        std::uint8_t mask;
-        DosError error;
-    } cases[] = {
-        {"*.DOC", 0, DosError::no_more_files},
-        {"MISSING.TXT", 0, DosError::no_more_files},
-        {"C:\\", 0, DosError::no_more_files},  // a pattern that ends in its directory
-        {"*.*", DosAttribute::volume, DosError::no_more_files},  // the drives have no label
-        {"NODIR\\*.*", 0, DosError::path_not_found},
-        {"..\\*.*", 0, DosError::path_not_found},
-        {"Q:*.*", 0, DosError::invalid_drive},
-        {"A.TXT\\*.*", 0, DosError::path_not_found},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.pattern);
-        FindState search;
-        EXPECT_EQ(dos().find_first(test.pattern, test.mask, search).error(), test.error);
-        EXPECT_EQ(dos().find_next(search).error(), DosError::no_more_files);
-        EXPECT_EQ(dos().list_names(test.pattern, test.mask, [](std::string_view, bool) {}).error(),
-                  test.error);
-    }
     EXPECT_EQ(dos().get_attribute("MISSING.TXT").error(), DosError::file_not_found);
     EXPECT_EQ(dos().get_attribute("NODIR\\A.TXT").error(), DosError::path_not_found);
     EXPECT_EQ(dos().get_attribute("NUL")->raw(), DosAttribute::device);
@@ -91,11 +72,12 @@ TEST_P(KernelRules, SearchesGoOnEachFromWhereItWas) {
 }
 
 TEST_P(KernelRules, AListingOfNamesHasWhatASearchFindsInItsOrder) {
+    // Made in name order, so that the drive's order is the same on every kind.
     drive().make_directory("SUB");
-    drive().make_directory("SUB\\INNER");
-    put_file("SUB\\B.TXT", "b");
     put_file("SUB\\A.TXT", "a");
+    put_file("SUB\\B.TXT", "b");
     put_file("SUB\\H.TXT", "h", DosAttribute::hidden);
+    drive().make_directory("SUB\\INNER");
     const std::uint8_t mask = DosAttribute::directory;
     std::vector<std::pair<std::string, bool>> listed;
     ASSERT_TRUE(dos().list_names("SUB\\*.*", mask, [&](std::string_view name, bool directory) {
@@ -114,6 +96,45 @@ TEST_P(KernelRules, AListingOfNamesHasWhatASearchFindsInItsOrder) {
     EXPECT_EQ(listed,
               (std::vector<std::pair<std::string, bool>>{
                   {".", true}, {"..", true}, {"A.TXT", false}, {"B.TXT", false}, {"INNER", true}}));
+}
+
+TEST_P(KernelRules, FindAnswersWithDosErrors) {
+    drive().make_directory("SUB");
+    put_file("A.TXT", "");
+    put_file("SUB\\X.DAT", "");
+    const struct {
+        const char* pattern;
+        std::uint8_t mask;
+        DosError error;
+    } cases[] = {
+        {"*.doc", 0, DosError::no_more_files},
+        {"nodir\\*.*", 0, DosError::path_not_found},
+        {"a.txt\\*.*", 0, DosError::path_not_found},
+        {"q:*.*", 0, DosError::invalid_drive},
+        {"c:\\", all_entries, DosError::no_more_files},
+        {"sub", 0, DosError::no_more_files},  // a directory without the directory bit
+        {"*.*", DosAttribute::volume, DosError::no_more_files},
+        {"a.b.c", 0, DosError::path_not_found},
+        {"..\\*.*", 0, DosError::path_not_found},
+        {"te a.txt", 0, DosError::no_more_files},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pattern);
+        FindState state;
+        EXPECT_EQ(dos().find_first(test.pattern, test.mask, state).error(), test.error);
+        EXPECT_EQ(dos().find_next(state).error(), DosError::no_more_files);
+        EXPECT_EQ(dos().list_names(test.pattern, test.mask, [](std::string_view, bool) {}).error(),
+                  test.error);
+    }
+    FindState state;
+    ASSERT_TRUE(dos().find_first("a.txt", 0, state));
+    EXPECT_EQ(dos().find_next(state).error(), DosError::no_more_files);
+    EXPECT_EQ(dos().find_next(state).error(), DosError::no_more_files);
+    // A device name is found, as a device.
+    DosResult<FindEntry> device = dos().find_first("sub\\nul.txt", 0, state);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->name, "NUL");
+    EXPECT_EQ(device->attribute.raw(), DosAttribute::device);
 }
 
 ONDREL_KERNEL_RULES_ON_EVERY_DRIVE_KIND(Searches);

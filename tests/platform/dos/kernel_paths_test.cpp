@@ -65,7 +65,7 @@ TEST_P(KernelRules, DeviceNamesAreFoundInEveryExistingDirectory) {
     EXPECT_TRUE(dos().close(*created));
 }
 
-TEST_P(KernelRules, EachDriveKeepsItsCurrentDirectoryWithinSixtyThreeCharacters) {
+TEST_P(KernelRules, EachDriveKeepsItsCurrentDirectory) {
     drive().make_directory("SUB");
     put_file("SUB\\A.TXT", "a");
     EXPECT_EQ(dos().current_drive(), 2);
@@ -80,17 +80,37 @@ TEST_P(KernelRules, EachDriveKeepsItsCurrentDirectoryWithinSixtyThreeCharacters)
     EXPECT_EQ(dos().change_directory("..\\..").error(), DosError::path_not_found);
     ASSERT_TRUE(dos().change_directory(".."));
     EXPECT_EQ(*dos().current_directory(0), "");
-    // Eight levels of eight letters: 71 characters, more than DOS keeps.
+}
+
+TEST_P(KernelRules, TheCurrentDirectoryStaysWithinSixtyThreeCharacters) {
     std::string path;
     for (int level = 0; level < 8; ++level) {
-        path += (path.empty() ? "" : "\\") + std::string("DEEPNAME");
+        path += (level == 0 ? "" : "\\") + std::string("ABCDEFG") + std::to_string(level);
         drive().make_directory(path);
     }
-    EXPECT_EQ(dos().change_directory(path).error(), DosError::path_not_found);
-    EXPECT_EQ(*dos().current_directory(0), "");
-    const std::string within = path.substr(0, 63);  // seven levels: 62 characters
-    ASSERT_TRUE(dos().change_directory(within.substr(0, within.rfind('\\'))));
+    // Seven levels of 8 characters and their separators: 62 characters.
+    for (int level = 0; level < 7; ++level) {
+        ASSERT_TRUE(dos().change_directory("ABCDEFG" + std::to_string(level)));
+    }
     EXPECT_EQ(dos().current_directory(0)->size(), 62U);
+    EXPECT_EQ(dos().change_directory("ABCDEFG7").error(), DosError::path_not_found);
+    EXPECT_EQ(dos().current_directory(0)->size(), 62U);
+}
+
+TEST_P(KernelRules, SlashSeparatesComponentsAsBackslashDoes) {
+    drive().make_directory("SUB");
+    drive().make_directory("SUB\\INNER");
+    put_file("SUB\\INNER\\B.TXT", "b");
+    put_file("SUB\\A.TXT", "a");
+    EXPECT_EQ(name_set("sub/*.*"), (std::vector<std::string>{".", "..", "A.TXT", "INNER"}));
+    EXPECT_EQ(names("/sub//inner/*.txt"), (std::vector<std::string>{"B.TXT"}));
+    EXPECT_EQ(contents("c:/sub/inner/b.txt"), "b");
+    ASSERT_TRUE(dos().rename("sub/a.txt", "sub\\c.txt"));
+    ASSERT_TRUE(dos().remove("sub/c.txt"));
+    EXPECT_EQ(names("sub/*.*"), (std::vector<std::string>{".", "..", "INNER"}));
+    ASSERT_TRUE(dos().change_directory("sub/inner/"));
+    EXPECT_EQ(*dos().current_directory(0), "SUB\\INNER");
+    EXPECT_EQ(contents("../inner/b.txt"), "b");
 }
 
 ONDREL_KERNEL_RULES_ON_EVERY_DRIVE_KIND(Paths);
