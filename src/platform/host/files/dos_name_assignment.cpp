@@ -91,13 +91,14 @@ class NameAssignment {
     // that name (own_name_precedence.hpp); the others keep their alias basis, for the tail
     // they need. Exact spellings take their names now: no two spell one DOS name.
     void rank_spellings() {
-        exact_.reserve(entries_.size());
         char upper[12];
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
             const std::string_view host_name = entries_.host_name(i);
             if (const std::optional<SpellingRank> rank = plain_spelling(host_name, upper)) {
                 entries_.set_dos_name(i, std::string_view(upper, host_name.size()));
-                (*rank == SpellingRank::exact ? exact_ : lower_case_).push_back(i);
+                if (*rank == SpellingRank::lower_case) {
+                    lower_case_.push_back(i);
+                }
                 continue;
             }
             AliasBasis basis = alias_basis(host_name);
@@ -106,7 +107,9 @@ class NameAssignment {
                 const SpellingRank rank = spelling_rank(host_name, name);
                 if (rank != SpellingRank::other) {
                     entries_.set_dos_name(i, name);
-                    (rank == SpellingRank::exact ? exact_ : lower_case_).push_back(i);
+                    if (rank == SpellingRank::lower_case) {
+                        lower_case_.push_back(i);
+                    }
                     continue;
                 }
             }
@@ -120,10 +123,17 @@ class NameAssignment {
     // these names' twin; an alias (with its "~") only one that has a "~".
     void take_leading_spellings() {
         const bool twins_possible = !lower_case_.empty() || !other_case_.empty();
-        claimed_.reserve((twins_possible ? exact_.size() + lower_case_.size() : 0) +
-                         other_case_.size() + unnamed_.size());
-        for (std::uint32_t i : exact_) {
-            if (twins_possible || has_tilde(i)) {
+        const std::size_t named = entries_.size() - other_case_.size() - unnamed_.size();
+        claimed_.reserve((twins_possible ? named : 0) + other_case_.size() + unnamed_.size());
+        // The entries named so far and not in lower case are the exact spellings: they go in
+        // first, the lower-case ones after them.
+        std::vector<bool> lower_case(lower_case_.empty() ? 0 : entries_.size(), false);
+        for (std::uint32_t i : lower_case_) {
+            lower_case[i] = true;
+        }
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            if (!entries_.dos_name(i).empty() && (lower_case.empty() || !lower_case[i]) &&
+                (twins_possible || has_tilde(i))) {
                 claimed_.insert(i);
             }
         }
@@ -166,7 +176,26 @@ class NameAssignment {
         const PackedBasis* counter_basis = nullptr;
         unsigned* counter = nullptr;
         char alias[alias_room];
-        for (std::uint32_t i : unnamed_) {
+        char ahead_alias[alias_room];
+        constexpr std::size_t ahead = ListingEntries::look_ahead;
+        for (std::size_t k = 0; k < unnamed_.size(); ++k) {
+            const std::uint32_t i = unnamed_[k];
+            // The entries a few steps on come out of order: their records and bases are asked
+            // for ahead, and the slot of the alias the name that many on takes where it goes on
+            // with this counter (mostly so: such names mostly follow each other).
+            if (k + 2 * ahead < unnamed_.size()) {
+                __builtin_prefetch(&basis_of_[unnamed_[k + 2 * ahead]]);
+            }
+            if (k + ahead < unnamed_.size()) {
+                entries_.prefetch(unnamed_[k + ahead]);
+                __builtin_prefetch(&bases_[basis_of_[unnamed_[k + ahead]]]);
+            }
+            if (counter != nullptr) {
+                const PackedBasis& later = *counter_basis;
+                claimed_.prefetch(std::string_view(
+                    ahead_alias, write_alias_with_tail(later.base(), later.extension(),
+                                                       *counter + ahead / 2, ahead_alias)));
+            }
             const PackedBasis& basis = bases_[basis_of_[i]];
             if (counter == nullptr || basis.extension() != counter_basis->extension() ||
                 basis.base().substr(0, 6) != counter_basis->base().substr(0, 6)) {
@@ -228,7 +257,6 @@ class NameAssignment {
     // The bases of the entries that may need an alias, and where each entry's is.
     std::vector<PackedBasis> bases_;
     std::vector<std::uint32_t> basis_of_;
-    std::vector<std::uint32_t> exact_;
     std::vector<std::uint32_t> lower_case_;
     std::vector<std::uint32_t> other_case_;
     std::vector<std::uint32_t> unnamed_;
