@@ -29,9 +29,9 @@ std::string contents(const std::string& path) {
 long writes_to_target(const std::string& binary, const std::string& drive, const std::string& keys,
                       const std::string& work) {
     const std::string trace = work + "/trace";
-    std::filesystem::remove(drive + "/OUT.TXT");
+    std::filesystem::remove(drive + "/out.txt");
     output_of({"strace", "-f", "-qq", "-e", "trace=write,writev,pwrite64,pwritev", "-P",
-               drive + "/OUT.TXT", "-o", trace, binary},
+               drive + "/out.txt", "-o", trace, binary},
               drive, keys);
     std::ifstream file(trace);
     long writes = 0;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                            processors, runs[0], "ondrel", runs[1], "floor ", goal_ratio) &&
               met;
     }
-    if (contents(drive + "/OUT.TXT") != source || contents(drive + "/REF.TXT") != source) {
+    if (contents(drive + "/out.txt") != source || contents(drive + "/REF.TXT") != source) {
         std::printf("copy: a copy differs from its source\n");
         met = false;
     }
