@@ -25,8 +25,7 @@ std::uint64_t name_chunk(std::string_view name, std::size_t depth) {
     return chunk;
 }
 
-// Twelve bytes: the chunk as two halves, so that a million keys and their spare room take
-// 24 MB rather than 32.
+// Twelve bytes: the chunk as two halves, so that a million keys take 12 MB rather than 16.
 struct ChunkKey {
     std::uint32_t high = 0;
     std::uint32_t low = 0;
@@ -48,7 +47,6 @@ struct Run {
 
 void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries& entries) {
     std::vector<ChunkKey> keys(indices.size());
-    std::vector<ChunkKey> spare;
     for (std::size_t i = 0; i < indices.size(); ++i) {
         keys[i].index = indices[i];
     }
@@ -66,7 +64,7 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
             }
             keys[i].set(name_chunk(entries.host_name(keys[i].index), run.depth));
         }
-        radix_sort<8>(keys.data() + run.first, keys.data() + run.last, spare,
+        radix_sort<8>(keys.data() + run.first, keys.data() + run.last,
                       [](const ChunkKey& key, std::size_t digit) -> unsigned {
                           return ((digit < 4 ? key.low : key.high) >> (8 * (digit % 4))) & 0xFFU;
                       });

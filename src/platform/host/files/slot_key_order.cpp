@@ -7,16 +7,19 @@
 
 namespace ondrel::platform {
 
-// Eleven bytes of key: the tail's three, then the head's eight, the least significant first.
-// Stable, so of two slots with one key the one added first stays first, as Slot's order
-// (which orders them by entry) has them.
+// Fifteen bytes of key: the entry's four, then the tail's three, then the head's eight, the
+// least significant first, so that of two slots with one DOS-name key (which cannot arise) the
+// first entry comes first, as Slot's order has them.
 void DirectoryListing::sort_by_key(std::vector<Slot>& slots) {
-    std::vector<Slot> spare;
-    radix_sort<11>(slots.data(), slots.data() + slots.size(), spare,
+    radix_sort<15>(slots.data(), slots.data() + slots.size(),
                    [](const Slot& slot, std::size_t digit) -> unsigned {
-                       return digit < 3
-                                  ? (slot.tail >> (8 * digit)) & 0xFFU
-                                  : static_cast<unsigned>(slot.head >> (8 * (digit - 3))) & 0xFFU;
+                       if (digit < 4) {
+                           return (slot.entry >> (8 * digit)) & 0xFFU;
+                       }
+                       if (digit < 7) {
+                           return (slot.tail >> (8 * (digit - 4))) & 0xFFU;
+                       }
+                       return static_cast<unsigned>(slot.head >> (8 * (digit - 7))) & 0xFFU;
                    });
 }
 
