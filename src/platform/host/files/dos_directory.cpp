@@ -92,10 +92,10 @@ const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
 }
 
 void DirectoryListing::settle_alias(std::uint32_t index) {
-    if (alias_pending_[index] == 0) {
+    if (!alias_pending_[index]) {
         return;
     }
-    alias_pending_[index] = 0;
+    alias_pending_[index] = false;
     const std::string dos_name(entries_.dos_name(index));
     const std::string host_name(entries_.host_name(index));
     host_of_alias_.insert_or_assign(dos_name, host_name);
@@ -124,7 +124,7 @@ void DirectoryListing::add(const DirectoryEntry& entry) {
         return;
     }
     entries_.add(entry);
-    alias_pending_.push_back(0);
+    alias_pending_.push_back(false);
     if (place != nullptr) {
         *place = index;  // the slot is in use again
     } else {
@@ -164,7 +164,7 @@ void DirectoryListing::compact_if_worth_it() {
         return;
     }
     ListingEntries entries;
-    std::vector<std::uint8_t> pending;
+    std::vector<bool> pending;
     std::vector<std::uint32_t> order;
     const std::size_t live = entries_.size() - unused_entries_;
     entries.reserve(live);
@@ -272,31 +272,9 @@ void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
     // The aliases the read before issued are looked up now, while the facts are still being
     // read (the readers touch nothing but their own pieces).
     listing.settle_aliases();
-    std::vector<std::uint8_t> new_alias = assign_dos_names(
-        entries, listing.alias_of_host_, listing.host_of_alias_, listing.next_number_);
-    std::vector<std::uint32_t> order;
-    {
-        std::vector<DirectoryListing::Slot> slots;
-        slots.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto index = static_cast<std::uint32_t>(i);
-            if (!entries.dos_name(index).empty()) {  // else no alias was left (ten million similar)
-                slots.emplace_back(DirectoryListing::key_of(entries.dos_name(index)), index);
-            }
-        }
-        DirectoryListing::sort_by_key(slots);
-        // Two DOS names with one form cannot arise; should they, the first stands.
-        slots.erase(
-            std::unique(slots.begin(), slots.end(),
-                        [](const DirectoryListing::Slot& a, const DirectoryListing::Slot& b) {
-                            return a.head == b.head && a.tail == b.tail;
-                        }),
-            slots.end());
-        order.reserve(slots.size());
-        for (const DirectoryListing::Slot& slot : slots) {
-            order.push_back(slot.entry);
-        }
-    }
+    std::vector<bool> new_alias = assign_dos_names(entries, listing.alias_of_host_,
+                                                   listing.host_of_alias_, listing.next_number_);
+    std::vector<std::uint32_t> order = DirectoryListing::key_order(entries);
     listing.fresh_detail_ = scan.finish(entries);
     listing.alias_pending_ = std::move(new_alias);
     // The guess at the number of entries may have been far too high for a small directory.

@@ -59,24 +59,9 @@ class DirectoryListing {
     static FormKey key_of(std::string_view dos_name);
     static std::array<char, 11> form_of(FormKey key);
     static constexpr std::uint32_t removed = 0xFFFFFFFFU;
-    // Sixteen bytes, for the sort of a fresh read: the key's two numbers side by side with the
-    // entry's.
-    struct Slot {
-        std::uint64_t head = 0;
-        std::uint32_t tail = 0;
-        std::uint32_t entry = removed;  // index in entries_
-        Slot() = default;
-        Slot(FormKey key, std::uint32_t index) : head(key.head), tail(key.tail), entry(index) {}
-        FormKey key() const { return {head, tail}; }
-        // Key order, and of two with one key (which cannot arise) the first entry first.
-        bool operator<(const Slot& other) const {
-            return head != other.head ? head < other.head
-                                      : ((std::uint64_t{tail} << 32) | entry) <
-                                            ((std::uint64_t{other.tail} << 32) | other.entry);
-        }
-    };
-    // Sorts slots added in entry order into key order (the order of Slot's operator<).
-    static void sort_by_key(std::vector<Slot>& slots);
+    // The entries that have a DOS name, in the order of its directory form; of two with one
+    // form (which cannot arise) the first entry alone.
+    static std::vector<std::uint32_t> key_order(const ListingEntries& entries);
 
     // Calls visit(index) for the live entries in key order: the sorted slots merged with
     // those added since.
@@ -103,7 +88,7 @@ class DirectoryListing {
     ListingEntries entries_;
     mutable DirectoryEntry found_;  // what find() found last
     // Per entry: its alias was issued by the latest read and is not yet in the two maps.
-    std::vector<std::uint8_t> alias_pending_;
+    std::vector<bool> alias_pending_;  // a bit each
     // The entries in key order, four bytes each: the key is the entry's DOS name's. A removed
     // entry leaves its slot (marked removed), so a long run of deletes costs no moves; a name
     // added again takes its old slot.

@@ -25,7 +25,8 @@ std::uint64_t name_chunk(std::string_view name, std::size_t depth) {
     return chunk;
 }
 
-// Twelve bytes: the chunk as two halves, so that a million keys take 12 MB rather than 16.
+// Twelve bytes: the chunk as two halves, so that a million keys and their spare room take
+// 24 MB rather than 32.
 struct ChunkKey {
     std::uint32_t high = 0;
     std::uint32_t low = 0;
@@ -47,6 +48,7 @@ struct Run {
 
 void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries& entries) {
     std::vector<ChunkKey> keys(indices.size());
+    std::vector<ChunkKey> spare;
     for (std::size_t i = 0; i < indices.size(); ++i) {
         keys[i].index = indices[i];
     }
@@ -64,10 +66,8 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
             }
             keys[i].set(name_chunk(entries.host_name(keys[i].index), run.depth));
         }
-        radix_sort<8>(keys.data() + run.first, keys.data() + run.last,
-                      [](const ChunkKey& key, std::size_t digit) -> unsigned {
-                          return ((digit < 4 ? key.low : key.high) >> (8 * (digit % 4))) & 0xFFU;
-                      });
+        radix_sort(keys.data() + run.first, keys.data() + run.last, spare,
+                   [](const ChunkKey& key) { return (std::uint64_t{key.high} << 32) | key.low; });
         // Names agree on a chunk only when none of them ended inside it (a name holds no
         // zero byte), so a run of them goes on to the next eight bytes.
         for (std::size_t i = run.first; i < run.last;) {

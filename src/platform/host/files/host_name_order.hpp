@@ -12,8 +12,7 @@ namespace ondrel::platform {
 // Sorts entry numbers by their host names as the names compare byte by byte (a shorter name
 // before every longer one it begins), by eight bytes at a time: a run that agrees on them goes
 // on by the next eight, so that names which begin alike (thousands of "quarterly report N")
-// are never compared whole. Entries with one name (which a directory cannot have) come out in
-// no particular order.
+// are never compared whole. Entries with one name keep their order.
 void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries& entries);
 
 }  // namespace ondrel::platform

@@ -1,9 +1,7 @@
-// The listing's one sort: items come out in the order of their keys, whether the keys differ in
-// every byte, in one byte only or in none, below and above the size where counting takes over,
-// with every item kept; with the item's place as the key's last bytes (as the listing's slots
-// have their entry) items with one key keep their order. Checked on tables and against
-// std::stable_sort on random keys drawn from a few bytes (so that most bytes are shared, as in
-// a listing).
+// The listing's one sort: items come out in the order of their keys, items with one key in the
+// order they came, whether the keys differ in every byte, in one byte only or in none, below
+// and above the size where counting takes over; checked on tables and against std::stable_sort
+// on random keys drawn from a few bytes (so that most bytes are shared, as in a listing).
 #include "platform/host/files/radix_sort.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <numeric>
 #include <random>
 #include <vector>
 
@@ -24,11 +21,14 @@ struct Item {
     std::uint32_t place = 0;
 };
 
-// The key, then the place as four bytes more below it.
-unsigned digit_of(const Item& item, std::size_t digit) {
-    return digit < 4 ? (item.place >> (8 * digit)) & 0xFFU : item.key[14 - digit];
+// The key as a number.
+WideKey key_number(const Item& item) {
+    WideKey number = 0;
+    for (std::uint8_t byte : item.key) {
+        number = (number << 8) | byte;
+    }
+    return number;
 }
-
 bool key_less(const Item& a, const Item& b) {
     return a.key < b.key;
 }
@@ -47,28 +47,12 @@ void expect_sorted_as_stable_sort(std::vector<Item> items) {
     }
     std::vector<Item> expected = items;
     std::stable_sort(expected.begin(), expected.end(), key_less);
-    std::vector<Item> by_key = items;
-    radix_sort<15>(items.data(), items.data() + items.size(), digit_of);
+    std::vector<Item> spare;
+    radix_sort(items.data(), items.data() + items.size(), spare, key_number);
     EXPECT_EQ(places_of(items), places_of(expected));
-    // On the key alone: the keys in order, every item there once.
-    radix_sort<11>(
-        by_key.data(), by_key.data() + by_key.size(),
-        [](const Item& item, std::size_t digit) -> unsigned { return item.key[10 - digit]; });
-    std::vector<std::array<std::uint8_t, 11>> keys;
-    std::vector<std::array<std::uint8_t, 11>> expected_keys;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        keys.push_back(by_key[i].key);
-        expected_keys.push_back(expected[i].key);
-    }
-    EXPECT_EQ(keys, expected_keys);
-    std::vector<std::uint32_t> places = places_of(by_key);
-    std::sort(places.begin(), places.end());
-    std::vector<std::uint32_t> all(items.size());
-    std::iota(all.begin(), all.end(), 0U);
-    EXPECT_EQ(places, all);
 }
 
-TEST(RadixSort, TablesOfKeysComeOutInKeyOrder) {
+TEST(RadixSort, TablesOfKeysComeOutInKeyOrderAndStable) {
     const auto key = [](std::uint8_t first, std::uint8_t middle, std::uint8_t last) {
         std::array<std::uint8_t, 11> made{};
         made.fill(' ');
