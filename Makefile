@@ -16,8 +16,8 @@ SAMPLE_DRIVE = $(BUILD)/drive-c
 
 export CMAKE DESTDIR
 
-.PHONY: all build run test bench fuzz soak deps test-deps bench-deps fuzz-deps screenshot-deps \
-        sanitize clean install uninstall screenshot
+.PHONY: all build run test bench fuzz soak mutants deps test-deps bench-deps fuzz-deps screenshot-deps \
+        deb-deps sanitize clean install install-strip uninstall screenshot deb
 
 all: build
 
@@ -33,11 +33,13 @@ fuzz-deps:
 	@tools/deps.sh build fuzz
 screenshot-deps:
 	@tools/deps.sh build screenshot
+deb-deps:
+	@tools/deps.sh build deb
 
 # A build directory configured by `make build` leaves the tests out (they need GoogleTest);
 # `make test` turns them on in the same directory.
 $(BUILD)/CMakeCache.txt: | deps
-	$(CMAKE) -S . -B $(BUILD) -DONDREL_TESTS=OFF $(CMAKE_ARGS)
+	$(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 
 build: deps $(BUILD)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target ondrel
@@ -51,10 +53,10 @@ run: build | $(SAMPLE_DRIVE)
 	@cd $(SAMPLE_DRIVE) && "$(abspath $(BUILD))/ondrel" $(ARGS)
 
 test: test-deps
-	@grep -qs '^ONDREL_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt || \
-	  $(CMAKE) -S . -B $(BUILD) -DONDREL_TESTS=ON $(CMAKE_ARGS)
+	@grep -qs '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	  $(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_ARGS)
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS="-DONDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
@@ -63,7 +65,7 @@ sanitize:
 # apart, in build-bench. `make bench MILLION=1` adds the runs on a million entries (some minutes).
 MILLION    ?= 0
 bench: build bench-deps
-	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_BENCH=ON -DONDREL_TESTS=OFF
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_BENCH=ON -DBUILD_TESTING=OFF
 	$(CMAKE) --build build-bench -j $(JOBS) --target ondrel_benchmarks
 	ONDREL_BENCH_MILLION=$(MILLION) bench/run_all.sh build-bench $(BUILD)/ondrel
 
@@ -73,13 +75,27 @@ fuzz: fuzz-deps
 soak: build
 	ONDREL_SOAK_LINES=100000 $(MAKE) test
 
+# Each safety guard of tools/guards.txt removed in turn from a scratch copy of the tree: the
+# tests named for it must then fail.
+mutants: test-deps
+	JOBS=$(JOBS) python3 tools/mutants.py
+
 # The picture at the top of README: a headless run on a fresh copy of the sample drive, its
 # final screen drawn as SVG.
 screenshot: build screenshot-deps
 	tools/screenshot.sh $(BUILD)/ondrel sample/drive-c docs/screen.svg
 
+# The program is installed stripped (the build tree keeps the one with its debugging
+# information); install-strip is the same, under the name GNU packages give it.
 install: build
 	tools/install.sh install $(BUILD) "$(PREFIX)"
+
+install-strip: install
+
+# A Debian package of the program, its man page, licence and README below /usr, made by CPack
+# in $(BUILD)/package: ondrel_VERSION_ARCH.deb, to be installed with apt install ./FILE.deb.
+deb: build deb-deps
+	cd $(BUILD) && cpack --config CPackConfig.cmake -B "$(abspath $(BUILD))/package"
 
 uninstall:
 	tools/install.sh uninstall "$(PREFIX)"

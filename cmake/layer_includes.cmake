@@ -28,13 +28,14 @@ set(allowed_shell runtime/ shell/ commands/)
 set(allowed_app platform/ runtime/ shell/ commands/ app/)
 # Within an allowed root, what stays closed: the host half of the machine for every layer but
 # the host, and the machine behind the run-time services (the machine parts, the grid and the
-# keyboard under the console) for the commands, the shell and the composition root.
+# keyboard under the console, the channel kinds' operations below their table) for the
+# commands, the shell and the composition root.
 set(refused_platform platform/host/)
 set(refused_host)
 set(refused_runtime platform/host/)
-set(refused_commands runtime/machine_parts.hpp)
-set(refused_shell runtime/machine_parts.hpp)
-set(refused_app runtime/machine_parts.hpp)
+set(refused_commands runtime/machine_parts.hpp runtime/channel_kind_operations.hpp)
+set(refused_shell runtime/machine_parts.hpp runtime/channel_kind_operations.hpp)
+set(refused_app runtime/machine_parts.hpp runtime/channel_kind_operations.hpp)
 # Host headers: the C and POSIX headers and the C++ ones that reach the host's files, clock,
 # threads and signals.
 set(host_layers host)

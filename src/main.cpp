@@ -11,7 +11,9 @@
 
 #include "app/command_line.hpp"
 #include "app/host_machine.hpp"
+#include "platform/host/files/image_drive.hpp"
 #include "platform/host/processes/process_limits.hpp"
+#include "platform/host/processes/supervisor.hpp"
 #include "platform/host/start_settings.hpp"
 #include "shell/prompt_cycle.hpp"
 
@@ -51,7 +53,12 @@ std::optional<int> answer_command_line(int argc, char** argv) {
         case StartRequest::Action::run:
             break;
     }
-    if (auto refusal = ondrel::platform::apply_start_settings(request.settings)) {
+    if (auto refusal = ondrel::platform::apply_start_settings(
+            request.settings, ondrel::platform::image_drive_problem)) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
+        return 2;
+    }
+    if (auto refusal = ondrel::app::drives_refusal()) {
         std::fprintf(stderr, "%s\n", refusal->c_str());
         return 2;
     }
@@ -64,6 +71,8 @@ int main(int argc, char** argv) {
     if (auto status = answer_command_line(argc, argv)) {
         return *status;
     }
+    // Nothing the shell starts outlives it, however it ends.
+    ondrel::platform::start_supervisor();
     // A write past the host's file-size limit is a failed write, not the end of the run.
     ondrel::platform::ignore_file_size_limit_signal();
     ondrel::app::HostMachine host;

@@ -34,7 +34,8 @@ install_files() {
   build=$1
   clean_prefix "$2"
   root="${DESTDIR:-}$prefix"
-  DESTDIR="${DESTDIR:-}" ${CMAKE:-cmake} --install "$build" --prefix "${prefix:-/}"
+  # The program stripped: the build tree keeps the one with its debugging information.
+  DESTDIR="${DESTDIR:-}" ${CMAKE:-cmake} --install "$build" --prefix "${prefix:-/}" --strip
   manifest="$root/$manifest_name"
   mkdir -p "$root/$own_directory"
   # CMake lists every file it installed by its full path below DESTDIR (PREFIX in front),

@@ -97,6 +97,29 @@ std::optional<std::string> set_columns(std::string_view option, std::string_view
     return std::nullopt;
 }
 
+// A host file the run writes (--transcript).
+std::optional<std::string> name_file(std::string_view option, std::string_view value,
+                                     std::string_view variable, StartRequest& request) {
+    if (value.empty()) {
+        return std::string(option) + " needs a file name";
+    }
+    request.settings.variables.push_back({.variable = std::string(variable),
+                                          .value = std::string(value),
+                                          .kind = Kind::file_path,
+                                          .option = std::string(option)});
+    return std::nullopt;
+}
+
+// An option without a value that turns a setting on: its variable is set to 1.
+std::optional<std::string> turn_on(std::string_view option, std::string_view,
+                                   std::string_view variable, StartRequest& request) {
+    request.settings.variables.push_back({.variable = std::string(variable),
+                                          .value = "1",
+                                          .kind = Kind::text,
+                                          .option = std::string(option)});
+    return std::nullopt;
+}
+
 // A printer or serial port: a host file (or device, or FIFO), or for a printer "|command".
 std::optional<std::string> bind_port(std::string_view option, std::string_view value,
                                      std::string_view variable, StartRequest& request) {
@@ -111,7 +134,7 @@ std::optional<std::string> bind_port(std::string_view option, std::string_view v
     return std::nullopt;
 }
 
-constexpr std::array<OptionRow, 12> options = {{
+constexpr std::array<OptionRow, 14> options = {{
     {"drive", 'd', "L=DIR", "ONDREL_DRIVE_", map_drive,
      "host directory DIR as drive L: (C=DIR: start in DIR)"},
     {"columns", 0, "N", "ONDREL_COLUMNS", set_columns, "40 for a 40 x 25 screen, 80 for 80 x 25"},
@@ -125,7 +148,10 @@ constexpr std::array<OptionRow, 12> options = {{
     {"com2", 0, "PATH", "ONDREL_COM2", bind_port, "serial port COM2: a host device, FIFO or file"},
     {"com3", 0, "PATH", "ONDREL_COM3", bind_port, "serial port COM3: a host device, FIFO or file"},
     {"com4", 0, "PATH", "ONDREL_COM4", bind_port, "serial port COM4: a host device, FIFO or file"},
-    {"where", 0, "N", "", show_place, "say where the shell was at \"pgm-ctr: N\" and leave"},
+    {"transcript", 0, "FILE", "ONDREL_TRANSCRIPT", name_file,
+     "keep the transcript of the screen in FILE too"},
+    {"trash", 0, "", "ONDREL_TRASH", turn_on, "del moves files to the desktop's trash"},
+    {"where", 0, "N", "", show_place, "say what failed at \"pgm-ctr: N\" and leave"},
     {"help", 'h', "", "", show_help, "show this help and leave"},
     {"version", 'V', "", "", show_version, "show the version and leave"},
 }};
@@ -311,8 +337,10 @@ std::string help_text() {
         "\n"
         "Each setting option stands for an environment variable, which works as\n"
         "well (an option wins): ONDREL_DRIVE_L=DIR, ONDREL_COLUMNS=40, ONDREL_LPT1\n"
-        "to ONDREL_LPT3, ONDREL_COM1 to ONDREL_COM4. COMSPEC names the command\n"
-        "interpreter of \"run\", \"execute\" and \"open\" (SHELL when it is not set).\n"
+        "to ONDREL_LPT3, ONDREL_COM1 to ONDREL_COM4, ONDREL_TRANSCRIPT=FILE,\n"
+        "ONDREL_TRASH=1.\n"
+        "COMSPEC names the command interpreter of \"run\", \"execute\" and \"open\"\n"
+        "(SHELL when it is not set).\n"
         "\n"
         "When standard input or standard output is not a terminal, the keys are read\n"
         "from standard input and a transcript of the screen goes to standard output.\n"

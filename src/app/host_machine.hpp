@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/environment.hpp"
 #include "platform/host/files/host_dos_file_system.hpp"
@@ -16,6 +18,11 @@
 #include "platform/standard_devices.hpp"
 
 namespace ondrel::app {
+
+// The drives the settings name, checked before the machine is built: the one-line refusal
+// when the directory started in (drive C:) or a directory a drive variable names cannot be
+// found, so that no run starts on a drive that is not there. Nothing otherwise.
+std::optional<std::string> drives_refusal();
 
 class HostMachine {
   public:

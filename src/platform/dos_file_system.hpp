@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/dos/function_ref.hpp"
 #include "platform/dos_error.hpp"
 #include "platform/dos_types.hpp"
 
@@ -38,13 +40,12 @@ class DosFileSystem {
     // Directory services (4Eh/4Fh, 41h, 56h, 3Bh, 47h, 19h, 36h, 43h).
     virtual DosResult<FindEntry> find_first(const std::string& pattern, std::uint8_t attribute_mask,
                                             FindState& state) = 0;
-    // find_first for a listing of names: each match has its name and attribute, but neither
-    // its read-only bit, size nor time (they are zero), so that only what a listing shows is
-    // looked up. find_next goes on with it as with any search.
-    virtual DosResult<FindEntry> find_first_names(const std::string& pattern,
-                                                  std::uint8_t attribute_mask,
-                                                  FindState& state) = 0;
     virtual DosResult<FindEntry> find_next(FindState& state) = 0;
+    // A listing of names: each(name, is_directory) for every entry find first would find, in
+    // the order find first/next hands them out, so that only what a listing shows is looked up
+    // (no read-only bit, size or time). Nothing found answers as find first does.
+    virtual DosStatus list_names(const std::string& pattern, std::uint8_t attribute_mask,
+                                 dos::FunctionRef<void(std::string_view, bool)> each) = 0;
     virtual DosStatus remove(const std::string& path) = 0;
     // Delete by pattern (as DOS's FCB delete takes a wildcard): the plain files the pattern
     // matches, neither hidden, system nor directories, in the order a search returns them,

@@ -3,15 +3,9 @@
 // the character devices behind the reserved names.
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/short_copy.hpp"
 
 namespace ondrel::platform {
 
@@ -64,43 +58,22 @@ struct FindEntry {
     std::uint16_t date = 0;  // packed DOS date
 };
 
-// A find entry as a search keeps it until it is handed out: the name's bytes in place (a DOS
-// name is at most "NAME.EXT", twelve bytes), so a search of a huge directory holds a fraction
-// of the memory its entries would.
-class FoundEntry {
-  public:
-    static constexpr std::size_t name_room = 12;
+namespace dos {
+class FindMatches;
+}
 
-    FoundEntry() = default;
-    explicit FoundEntry(const FindEntry& entry)
-        : FoundEntry(entry.name, entry.attribute, entry.size, entry.time, entry.date) {}
-    FoundEntry(std::string_view name, DosAttribute attribute, std::uint32_t size,
-               std::uint16_t time, std::uint16_t date)
-        : name_length_(static_cast<std::uint8_t>(std::min(name.size(), name_room))),
-          attribute_(attribute),
-          time_(time),
-          date_(date),
-          size_(size) {
-        copy_short(name_.data(), name.data(), name_length_);
-    }
-    FindEntry entry() const {
-        return FindEntry{std::string(name_.data(), name_length_), attribute_, size_, time_, date_};
-    }
-    DosAttribute attribute() const { return attribute_; }
+// The state of one search. Each search keeps its own, so searches can interleave; what it
+// holds is the kernel's (platform/dos/find_matches.hpp).
+class FindState {
+  public:
+    FindState();
+    ~FindState();
+    FindState(FindState&& other) noexcept;
+    FindState& operator=(FindState&& other) noexcept;
 
   private:
-    std::array<char, name_room> name_{};
-    std::uint8_t name_length_ = 0;
-    DosAttribute attribute_;
-    std::uint16_t time_ = 0;
-    std::uint16_t date_ = 0;
-    std::uint32_t size_ = 0;
-};
-
-// The state of one search. Each search keeps its own, so searches can interleave.
-struct FindState {
-    std::vector<FoundEntry> matches;
-    std::size_t next = 0;
+    friend class dos::FindMatches;
+    std::unique_ptr<dos::FindMatches> matches_;
 };
 
 // INT 21h 36h: the free space of a drive in DOS's three 16-bit figures.

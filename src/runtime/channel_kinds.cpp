@@ -1,4 +1,5 @@
-// The channel kinds and their table. See channel_kinds.hpp.
+// The operations of the channel kinds; their table is channel_kind_table.cpp. See
+// channel_kinds.hpp.
 #include "runtime/channel_kinds.hpp"
 
 #include <array>
@@ -9,6 +10,7 @@
 #include "platform/keyboard.hpp"
 #include "platform/machine.hpp"
 #include "platform/ports.hpp"
+#include "runtime/channel_kind_operations.hpp"
 #include "runtime/error_table.hpp"
 #include "runtime/machine_parts.hpp"
 
@@ -42,6 +44,60 @@ void write_bytes(Channels& channels, ChannelRecord& record, std::span<const std:
     if (written < bytes.size())
         raise_error(short_write_error, where);
 }
+
+// DOS's CON writes through the BIOS teletype, which moves the hardware cursor: the console
+// goes on from there, as after "CONS:", so that what was written is not written over.
+void follow_console_output(Channels& channels, const ChannelRecord& record) {
+    if (platform::DeviceInfo{record.device_info}.is_console_output())
+        console_adopt_hardware_cursor(channels.console());
+}
+
+int printer_port(ChannelKind kind) {
+    return static_cast<int>(kind) - static_cast<int>(ChannelKind::lpt1) + 1;
+}
+
+int serial_port(ChannelKind kind) {
+    return static_cast<int>(kind) - static_cast<int>(ChannelKind::com1) + 1;
+}
+
+// A printer's status as its error: out of paper, I/O error, time-out.
+void raise_printer_fault(platform::PrinterStatus status, const CallSite& where) {
+    if (status.has(platform::PrinterStatus::out_of_paper))
+        raise_error(RuntimeError::out_of_paper, where);
+    if (status.has(platform::PrinterStatus::io_error))
+        raise_error(RuntimeError::device_io_error, where);
+    if (status.has(platform::PrinterStatus::timeout))
+        raise_error(RuntimeError::device_timeout, where);
+}
+
+// One byte to a printer port, then its status.
+void printer_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
+    platform::Ports* ports = machine_parts(channels).ports;
+    raise_printer_fault(ports != nullptr
+                            ? ports->printer_send(port, byte)
+                            : platform::PrinterStatus{platform::PrinterStatus::timeout},
+                        where);
+}
+
+void printer_new_line(Channels& channels, int port, const CallSite& where) {
+    printer_send(channels, port, cr, where);
+    printer_send(channels, port, lf, where);
+    channels.printer(port).column = 0;
+}
+
+void serial_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
+    platform::Ports* ports = machine_parts(channels).ports;
+    platform::SerialResult result =
+        ports != nullptr ? ports->serial_send(port, byte) : platform::SerialResult::timeout;
+    if (result == platform::SerialResult::timeout)
+        raise_error(RuntimeError::device_timeout, where);
+    if (result == platform::SerialResult::io_error)
+        raise_error(RuntimeError::device_io_error, where);
+}
+
+}  // namespace
+
+namespace kind_operations {
 
 // The buffer refill of a disk file: the offset moves past the bytes consumed, the file is
 // positioned there explicitly and up to a buffer full is read.
@@ -96,13 +152,6 @@ void character_device_fill_buffer(Channels& channels, ChannelRecord& record,
         checked(dos(channels).read(record.handle, std::span(record.buffer.data(), 1)), where);
 }
 
-// DOS's CON writes through the BIOS teletype, which moves the hardware cursor: the console
-// goes on from there, as after "CONS:", so that what was written is not written over.
-void follow_console_output(Channels& channels, const ChannelRecord& record) {
-    if (platform::DeviceInfo{record.device_info}.is_console_output())
-        console_adopt_hardware_cursor(channels.console());
-}
-
 void character_device_write_text(Channels& channels, ChannelRecord& record, const Text& text,
                                  const CallSite& where) {
     write_bytes(channels, record, bytes_of(text), RuntimeError::device_io_error, where);
@@ -123,14 +172,6 @@ int character_device_at_end(Channels& channels, ChannelRecord& record, const Cal
 
 std::int32_t nothing_waiting(Channels&, ChannelRecord&, const CallSite&) {
     return 0;
-}
-
-int printer_port(ChannelKind kind) {
-    return static_cast<int>(kind) - static_cast<int>(ChannelKind::lpt1) + 1;
-}
-
-int serial_port(ChannelKind kind) {
-    return static_cast<int>(kind) - static_cast<int>(ChannelKind::com1) + 1;
 }
 
 void not_for_this_device(Channels&, ChannelRecord&, const CallSite& where) {
@@ -188,31 +229,6 @@ void console_device_write_line_end(Channels& channels, ChannelRecord&, const Cal
     console_adopt_hardware_cursor(channels.console());
 }
 
-// A printer's status as its error: out of paper, I/O error, time-out.
-void raise_printer_fault(platform::PrinterStatus status, const CallSite& where) {
-    if (status.has(platform::PrinterStatus::out_of_paper))
-        raise_error(RuntimeError::out_of_paper, where);
-    if (status.has(platform::PrinterStatus::io_error))
-        raise_error(RuntimeError::device_io_error, where);
-    if (status.has(platform::PrinterStatus::timeout))
-        raise_error(RuntimeError::device_timeout, where);
-}
-
-// One byte to a printer port, then its status.
-void printer_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
-    platform::Ports* ports = machine_parts(channels).ports;
-    raise_printer_fault(ports != nullptr
-                            ? ports->printer_send(port, byte)
-                            : platform::PrinterStatus{platform::PrinterStatus::timeout},
-                        where);
-}
-
-void printer_new_line(Channels& channels, int port, const CallSite& where) {
-    printer_send(channels, port, cr, where);
-    printer_send(channels, port, lf, where);
-    channels.printer(port).column = 0;
-}
-
 void printer_write_text(Channels& channels, ChannelRecord& record, const Text& text,
                         const CallSite& where) {
     int port = printer_port(record.kind);
@@ -232,16 +248,6 @@ void printer_write_text(Channels& channels, ChannelRecord& record, const Text& t
 
 void printer_write_line_end(Channels& channels, ChannelRecord& record, const CallSite& where) {
     printer_new_line(channels, printer_port(record.kind), where);
-}
-
-void serial_send(Channels& channels, int port, std::uint8_t byte, const CallSite& where) {
-    platform::Ports* ports = machine_parts(channels).ports;
-    platform::SerialResult result =
-        ports != nullptr ? ports->serial_send(port, byte) : platform::SerialResult::timeout;
-    if (result == platform::SerialResult::timeout)
-        raise_error(RuntimeError::device_timeout, where);
-    if (result == platform::SerialResult::io_error)
-        raise_error(RuntimeError::device_io_error, where);
 }
 
 void serial_write_text(Channels& channels, ChannelRecord& record, const Text& text,
@@ -302,126 +308,7 @@ std::int32_t serial_length(Channels& channels, ChannelRecord& record, const Call
     return static_cast<std::int32_t>(waiting);
 }
 
-using enum ChannelKind;
-
-// One row per kind, in the order of ChannelKind, each naming every operation. A CR LF is one
-// line end on a disk file and on the serial ports, whose received bytes come in blocks as a
-// file's do. An operating-system character device hands over each byte as it comes and keeps
-// the LF; the keyboard would have to wait for the key after Enter to look.
-constexpr auto not_read = not_for_this_device;
-constexpr auto not_tested = not_for_this_device_test;
-
-constexpr ChannelKindEntry printer_row(ChannelKind kind, std::string_view name) {
-    return {.kind = kind,
-            .device_name = name,
-            .opens_for_write = true,
-            .fill_buffer = not_read,
-            .write_text = printer_write_text,
-            .write_line_end = printer_write_line_end,
-            .at_end = not_tested,
-            .length = nothing_waiting};
-}
-
-constexpr ChannelKindEntry serial_row(ChannelKind kind, std::string_view name) {
-    return {.kind = kind,
-            .device_name = name,
-            .opens_for_read = true,
-            .opens_for_write = true,
-            .cr_lf_is_one_line_end = true,
-            .fill_buffer = serial_fill_buffer,
-            .write_text = serial_write_text,
-            .write_line_end = serial_write_line_end,
-            .at_end = serial_at_end,
-            .length = serial_length};
-}
-
-constexpr auto kind_table = std::to_array<ChannelKindEntry>({
-    {.kind = null,
-     .device_name = "NULL:",
-     .opens_for_write = true,
-     .fill_buffer = not_read,
-     .write_text = nothing_to_write,
-     .write_line_end = nothing_to_end,
-     .at_end = not_tested,
-     .length = nothing_waiting},
-    {.kind = kybd,
-     .device_name = "KYBD:",
-     .opens_for_read = true,
-     .fill_buffer = keyboard_fill_buffer,
-     .write_text = not_for_this_device_text,
-     .write_line_end = not_for_this_device,
-     .at_end = not_tested,
-     .length = nothing_waiting},
-    {.kind = scrn,
-     .device_name = "SCRN:",
-     .opens_for_write = true,
-     .fill_buffer = not_read,
-     .write_text = screen_write_text,
-     .write_line_end = screen_write_line_end,
-     .at_end = not_tested,
-     .length = nothing_waiting},
-    {.kind = cons,
-     .device_name = "CONS:",
-     .opens_for_write = true,
-     .fill_buffer = not_read,
-     .write_text = console_device_write_text,
-     .write_line_end = console_device_write_line_end,
-     .at_end = not_tested,
-     .length = nothing_waiting},
-    printer_row(lpt1, "LPT1:"),
-    printer_row(lpt2, "LPT2:"),
-    printer_row(lpt3, "LPT3:"),
-    serial_row(com1, "COM1:"),
-    serial_row(com2, "COM2:"),
-    serial_row(com3, "COM3:"),
-    serial_row(com4, "COM4:"),
-    {.kind = character_device,
-     .device_name = {},
-     .opens_for_read = true,
-     .opens_for_write = true,
-     .fill_buffer = character_device_fill_buffer,
-     .write_text = character_device_write_text,
-     .write_line_end = character_device_write_line_end,
-     .at_end = character_device_at_end,
-     .length = nothing_waiting},
-    {.kind = disk_file,
-     .device_name = {},
-     .opens_for_read = true,
-     .opens_for_write = true,
-     .cr_lf_is_one_line_end = true,
-     .fill_buffer = disk_file_fill_buffer,
-     .write_text = disk_file_write_text,
-     .write_line_end = disk_file_write_line_end,
-     .at_end = disk_file_at_end,
-     .length = disk_file_length},
-});
-
-// A kind without its row, a row twice or out of order, or an operation left out does not build.
-static_assert(kind_table.size() == channel_kind_count, "one row per channel kind");
-static_assert(channel_kind_rows_complete(kind_table),
-              "the rows follow ChannelKind, each with every operation");
-
-}  // namespace
-
-const ChannelKindEntry& channel_kind_entry(ChannelKind kind) {
-    return kind_table[static_cast<std::size_t>(kind)];
-}
-
-std::optional<ChannelKind> builtin_device_named(const Text& prepared_name) {
-    if (prepared_name.size() < 5)
-        return std::nullopt;
-    std::string_view start(prepared_name.data(), 5);
-    for (std::size_t i = 0; i < kind_table.size(); ++i) {
-        if (!kind_table[i].device_name.empty() && kind_table[i].device_name == start) {
-            return static_cast<ChannelKind>(i);
-        }
-    }
-    return std::nullopt;
-}
-
-bool is_builtin_device(ChannelKind kind) {
-    return kind < ChannelKind::character_device;
-}
+}  // namespace kind_operations
 
 void close_printer_ports(Channels& channels, const CallSite& where) {
     platform::Ports* ports = machine_parts(channels).ports;

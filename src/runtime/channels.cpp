@@ -1,6 +1,6 @@
 // The text file channels: opening in the fixed order of its steps, line reading through the
 // read buffer, unbuffered writing, length and close. What each kind of channel does is in the
-// kind table (channel_kinds.cpp).
+// kind table (channel_kind_table.cpp, over the operations in channel_kinds.cpp).
 #include "runtime/channels.hpp"
 
 #include <cstdint>

@@ -52,7 +52,7 @@ Text as_dos_path(const Text& text) {
 
 // The first "." of a DOS name from a place on; a name is a dozen bytes, too few to hand the
 // search to the library.
-std::size_t dot_from(const std::string& name, std::size_t from) {
+std::size_t dot_from(std::string_view name, std::size_t from) {
     for (std::size_t i = from; i < name.size(); ++i) {
         if (name[i] == '.') {
             return i;
@@ -69,9 +69,8 @@ struct ListingCell {
     static constexpr std::size_t width = listing_cell_width;
     std::array<char, width> codes{};
 
-    explicit ListingCell(const platform::FindEntry& entry) {
+    ListingCell(std::string_view name, bool is_directory) {
         codes.fill(' ');
-        const std::string& name = entry.name;
         const std::size_t dot = dot_from(name, 0);
         platform::copy_short(codes.data(), name.data(),
                              std::min({dot, name.size(), std::size_t{8}}));
@@ -80,7 +79,7 @@ struct ListingCell {
             platform::copy_short(codes.data() + 8, name.data() + dot,
                                  std::min<std::size_t>(end - dot, 4));
         }
-        if (entry.attribute.is_directory()) {
+        if (is_directory) {
             std::memcpy(codes.data() + 12, "<DIR> ", 6);
         }
     }
@@ -103,26 +102,18 @@ void list_directory(Runtime& runtime, const CallSite& where) {
     platform::DosFileSystem& dos = dos_of(runtime);
     console_line_end(console);
 
-    platform::FindState search;
     // A listing shows names and kinds only: the host is not asked for sizes and times.
-    auto found = dos.find_first_names("*.*", listing_mask, search);
-    if (!found) {
-        // No more files (18) and file not found (2) both mean an empty directory: 53.
-        raise_dos_error(found.error(), where);
-    }
     const int width = console.width();
-    for (;;) {
-        if (console.column() + (listing_cell_width - 1) >= width) {
-            console_line_end(console);
-        }
-        console_write_codes(console, ListingCell(*found).text());
-        found = dos.find_next(search);
-        if (!found) {
-            if (found.error() == DosError::no_more_files) {
-                break;
+    platform::DosStatus listed =
+        dos.list_names("*.*", listing_mask, [&](std::string_view name, bool is_directory) {
+            if (console.column() + (listing_cell_width - 1) >= width) {
+                console_line_end(console);
             }
-            raise_dos_error(found.error(), where);
-        }
+            console_write_codes(console, ListingCell(name, is_directory).text());
+        });
+    if (!listed) {
+        // No more files (18) and file not found (2) both mean an empty directory: 53.
+        raise_dos_error(listed.error(), where);
     }
     console_line_end(console);
 

@@ -64,6 +64,46 @@ TEST(CommandLineOptions, RefusedStartIsOneLineAndStatusTwo) {
     EXPECT_FALSE(directory.exists("printout.txt"));
 }
 
+// A drive that is not there refuses the start as an option naming a missing directory does:
+// the directory started in removed, or with a path longer than the host can open, and a drive
+// variable naming a missing directory.
+TEST(CommandLineOptions, StartOnADriveThatIsNotThereIsRefused) {
+    TemporaryDirectory directory;
+    const std::string name(100, 'd');
+    const struct {
+        const char* label;
+        std::string script;  // run by bash, "$0" being the program
+        std::vector<std::string> environment;
+        std::string refusal;
+    } cases[] = {
+        {"removed", "mkdir gone && cd gone && rmdir ../gone && \"$0\"", {},
+         "ondrel: the directory it was started in has been removed\n"},
+        // 45 levels of 101 bytes: past the 4096 bytes a host path may have. The shell goes
+        // down a level at a time, and removes the tree itself afterwards.
+        {"too long",
+         "top=$(pwd); n=0; while [ $n -lt 45 ]; do mkdir " + name + " && cd " + name +
+             " || exit 9; n=$((n+1)); done; \"$0\"; s=$?; cd \"$top\" && rm -rf " + name +
+             "; exit $s",
+         {},
+         "ondrel: the path of the directory it was started in is longer than the host allows"},
+        {"drive variable", "\"$0\"", {"ONDREL_DRIVE_A=/nonexistent/dir"},
+         "ondrel: ONDREL_DRIVE_A=/nonexistent/dir: no such directory\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        ProgramOutcome outcome = run_program({.program = "/bin/bash",
+                                              .arguments = {"-c", test.script, ONDREL_BINARY},
+                                              .directory = directory.path(),
+                                              .input = "display never\n",
+                                              .environment = test.environment});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.output, "") << "the screen was not started";
+        EXPECT_EQ(outcome.errors.rfind(test.refusal, 0), 0U) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << "one line";
+    }
+    EXPECT_FALSE(directory.exists(name));
+}
+
 TEST(CommandLineOptions, SettingsReachTheRun) {
     TemporaryDirectory directory;
     directory.write_file("start/HERE.TXT", "here\r\n");

@@ -175,6 +175,13 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
                                                 .directory = "/"});
     EXPECT_EQ(version.status, 0) << "the installed program runs";
     EXPECT_TRUE(version.output.starts_with("ondrel ")) << version.output;
+    // Installed stripped; the build tree keeps the program with its debugging information.
+    const std::string installed_kind =
+        run_program({.program = "file", .arguments = {(root / "bin" / "ondrel").string()}}).output;
+    EXPECT_NE(installed_kind.find(", stripped"), std::string::npos) << installed_kind;
+    const std::string built_kind =
+        run_program({.program = "file", .arguments = {ONDREL_BINARY}}).output;
+    EXPECT_NE(built_kind.find(", not stripped"), std::string::npos) << built_kind;
 
     auto removed = make(source, with("uninstall"));
     ASSERT_EQ(removed.first, 0) << removed.second;
@@ -200,7 +207,8 @@ TEST(MakeInstall, InstallsBelowDestdirAndPrefixAndUninstallsExactlyThat) {
 // ONDREL_NO_INSTALL=1; the missing packages are named either way.
 TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
     const std::string all_build = "g++ cmake make pkg-config";
-    const std::string all_test = "tmux strace python3";
+    const std::string all_test =
+        "tmux strace python3 mkfs.fat mcopy dpkg-shlibdeps file trash-list";
     struct Case {
         const char* name;
         std::string groups;
@@ -228,7 +236,7 @@ TEST(MakeDeps, InstallsOnlyWhatIsMissingFromTheTargetsGroups) {
          .named = "installing: libvterm-dev"},
         {.name = "the tests' packages that are missing, and only those",
          .groups = "build test",
-         .commands = all_build + " strace python3",
+         .commands = all_build + " strace python3 mkfs.fat mcopy dpkg-shlibdeps file trash-list",
          .modules = "ncurses vterm gmock",
          .apt_calls = "update -qq\ninstall -y -qq libgtest-dev tmux\n"},
         {.name = "no pkg-config: its package and every module's",

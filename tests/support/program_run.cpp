@@ -70,6 +70,7 @@ std::string program_path(const ProgramStart& start, const std::vector<std::strin
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         pointers.push_back(s.data());
     }

@@ -123,9 +123,12 @@ class DriveDirectory {
 
     // The entry with the DOS name (an exact 8.3 name, upper case, no wildcard), described as
     // far as detail says; none when there is no such entry (or it leads nowhere the drive can
-    // show). Only that one entry is looked at where the storage can find it by name.
+    // show). Only that one entry is looked at where the storage can find it by name. The
+    // calls of each function: open_file open, create_file create, remove and
+    // remove_matching remove (their listing find_first), list find_first.
     virtual DosResult<std::optional<FoundEntry>> look_up(std::string_view dos_name,
-                                                         EntryDetail detail) = 0;
+                                                         EntryDetail detail,
+                                                         DosFunction function) = 0;
 
     // The entries whose 11-byte directory form the wildcard template (11 bytes, "?" matches
     // any byte; see wildcard.hpp) matches, in the drive's order (the order find first/next
@@ -159,14 +162,14 @@ class DriveDirectory {
     // shown it with its attribute, succeeds. A link of the host is removed itself.
     virtual DosStatus remove(std::string_view dos_name, EntryDecision decide) = 0;
 
-    // Delete by pattern: every entry the template matches that the drive does not know to be
-    // a directory, in the drive's order, shown to decide with its attribute as it is at that
-    // moment, and deleted if decide says so. The first error (of decide or of a delete) ends
-    // the run, the entries before it gone. An entry that is gone by the time it is shown is
-    // passed over; one gone between decide and its delete counts as matched. The answer:
-    // whether decide was shown an entry it did not pass over.
-    virtual DosResult<bool> remove_matching(std::string_view template_form,
-                                            RemoveDecision decide) = 0;
+    // Delete by pattern: every entry the pattern (a DOS name that may hold "*" and "?", whose
+    // directory form wildcard_template gives; without a wildcard it names one entry) matches
+    // that the drive does not know to be a directory, in the drive's order, shown to decide
+    // with its attribute as it is at that moment, and deleted if decide says so. The first
+    // error (of decide or of a delete) ends the run, the entries before it gone. An entry that
+    // is gone by the time it is shown is passed over; one gone between decide and its delete
+    // counts as matched. The answer: whether decide was shown an entry it did not pass over.
+    virtual DosResult<bool> remove_matching(std::string_view pattern, RemoveDecision decide) = 0;
 };
 
 class Drive {
@@ -190,10 +193,6 @@ class Drive {
 
     // INT 21h 36h: the free and total space in DOS's three 16-bit figures.
     virtual DosResult<DiskFree> free_space() = 0;
-
-    // Where a program started in the directory at path starts on the host: a host directory,
-    // or "" for a drive that has none there (a disk image).
-    virtual std::string host_directory(const DirectoryPath& path) = 0;
 };
 
 }  // namespace ondrel::platform::dos

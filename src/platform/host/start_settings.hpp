@@ -30,6 +30,20 @@ struct StartSettings {
 // Sets the variables and enters the start directory. Returns the one-line refusal (without a
 // line end) when a directory named does not exist (checked before anything is set) or cannot
 // be entered; the program is then not started.
-std::optional<std::string> apply_start_settings(const StartSettings& settings);
+// Why a disk image file cannot be a drive, or none (regular files named as drives are
+// checked by it; without one they are refused as no directory).
+using ImageCheck = std::optional<std::string> (*)(const std::string& host_path);
+std::optional<std::string> apply_start_settings(const StartSettings& settings,
+                                                ImageCheck image_problem = nullptr);
+
+// The directory the program now runs in, which is drive C:, checked before anything starts:
+// the one-line refusal when it has been removed, or when its path is longer than the host
+// can open (drive C: could not be found by it). Nothing otherwise.
+std::optional<std::string> start_directory_refusal();
+
+// The directory a drive variable (ONDREL_DRIVE_<letter>) names, checked at the start as the
+// directory of a --drive option is: the one-line refusal when nothing is there, or what is
+// there is neither a directory nor a disk image file. Nothing otherwise.
+std::optional<std::string> drive_variable_refusal(char letter, const std::string& directory);
 
 }  // namespace ondrel::platform

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/host/files/dos_directory.hpp"
+#include "platform/host/files/drive_root.hpp"
 
 namespace ondrel::platform {
 
@@ -100,10 +101,64 @@ long getxattrat_entry(int directory_fd, const char* name, ValueBuffer& buffer, b
     return length;
 }
 
-StoredRead lgetxattr_entry(const std::string& directory, const char* name) {
+StoredRead failed_read(int error_number) {
+    StoredRead read;
+    read.outcome = StoredAttribute::failed;
+    read.error_number = error_number;
+    return read;
+}
+
+StoredRead read_from_descriptor(int fd) {
+    ValueBuffer buffer;
+    const ssize_t length = ::fgetxattr(fd, attribute_name, buffer.data(), buffer.size());
+    return stored_from_value(length, length < 0 ? errno : 0, buffer);
+}
+
+// The value of an object found as `found`, from the descriptor opened of it (or the errno of
+// that open): only when it is still the same object.
+StoredRead read_if_same(const HostOpen& opened, const struct stat& found) {
+    if (!opened.ok()) {
+        return failed_read(opened.error_number);
+    }
+    ObjectStat now = stat_descriptor(opened.fd.get());
+    if (!now.ok()) {
+        return failed_read(now.error_number);
+    }
+    if (!same_object(now.info, found)) {
+        return failed_read(EBUSY);  // replaced by something else meanwhile
+    }
+    return read_from_descriptor(opened.fd.get());
+}
+
+constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// An entry of a directory read from a descriptor of its own: a link, FIFO, socket or device
+// node keeps no user attribute and is not opened.
+StoredRead read_entry_opened(int directory_fd, const char* name) {
+    ObjectStat found = stat_entry(directory_fd, name);
+    if (!found.ok()) {
+        return failed_read(found.error_number);
+    }
+    const mode_t kind = found.info.st_mode & S_IFMT;
+    if (kind != S_IFREG && kind != S_IFDIR) {
+        return {};
+    }
+    HostOpen opened;
+    opened.fd.reset(::openat(directory_fd, name,
+                             read_flags | O_NOFOLLOW | (kind == S_IFDIR ? O_DIRECTORY : 0)));
+    opened.error_number = opened.ok() ? 0 : errno;
+    return read_if_same(opened, found.info);
+}
+
+StoredRead lgetxattr_entry(int directory_fd, const std::string& directory, const char* name) {
     ValueBuffer buffer;
     const std::string host_path = join_host_path(directory, name);
     ssize_t length = ::lgetxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
+    if (length < 0 && errno == ENOENT && directory_fd >= 0) {
+        // The directory's path (through /proc) may not lead anywhere here: the entry answers
+        // for itself, or is really gone.
+        return read_entry_opened(directory_fd, name);
+    }
     return stored_from_value(length, length < 0 ? errno : 0, buffer);
 }
 
@@ -135,10 +190,22 @@ DosAttribute dos_attribute_from_host(const HostAttributeFacts& facts) {
     return DosAttribute(bits);
 }
 
-StoredRead read_stored_attribute(const std::string& host_path) {
-    ValueBuffer buffer;
-    ssize_t length = ::getxattr(host_path.c_str(), attribute_name, buffer.data(), buffer.size());
-    return stored_from_value(length, length < 0 ? errno : 0, buffer);
+StoredRead read_stored_attribute_of(int fd, const DriveRoot& root, std::string_view relative) {
+    ObjectStat found = stat_descriptor(fd);
+    if (!found.ok()) {
+        return failed_read(found.error_number);
+    }
+    HostOpen opened;
+    if (S_ISDIR(found.info.st_mode)) {
+        opened.fd.reset(::openat(fd, ".", read_flags | O_DIRECTORY));
+        opened.error_number = opened.ok() ? 0 : errno;
+    } else if (S_ISREG(found.info.st_mode)) {
+        // A file this user may not read keeps its user attributes from this user too.
+        opened = root.open(relative, read_flags);
+    } else {
+        return {};  // no other kind keeps user attributes
+    }
+    return read_if_same(opened, found.info);
 }
 
 DosError change_refusal(bool owner_writable, const StoredRead& stored, DosFunction function) {
@@ -161,7 +228,7 @@ bool StoredAttributeReader::uses_getxattrat() const {
 StoredRead StoredAttributeReader::read_at(int directory_fd, const std::string& directory,
                                           const char* name) const {
     if (directory_fd < 0 || !uses_getxattrat()) {
-        return lgetxattr_entry(directory, name);
+        return lgetxattr_entry(directory_fd, directory, name);
     }
     ValueBuffer buffer;
     thread_local bool expect_value = false;
@@ -174,7 +241,7 @@ StoredRead StoredAttributeReader::read_at(int directory_fd, const std::string& d
     // was the call's own, and the old one is used from now on. (Where both refuse alike, the
     // file system or the sandbox refuses either way, and the answer is that refusal.)
     const int refused = error_number;
-    StoredRead read = lgetxattr_entry(directory, name);
+    StoredRead read = lgetxattr_entry(directory_fd, directory, name);
     const bool same_refusal = refused == EOPNOTSUPP ? read.outcome == StoredAttribute::unsupported
                                                     : read.outcome == StoredAttribute::failed &&
                                                           read.error_number == refused;
@@ -232,8 +299,9 @@ void StoredAttributeReader::read_entries_stored(int directory_fd, const std::str
     }
 }
 
-bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored) {
-    StoredRead read = read_stored_attribute(host_path);
+bool read_object_stored(int fd, const DriveRoot& root, std::string_view relative,
+                        std::optional<std::uint32_t>& stored) {
+    StoredRead read = read_stored_attribute_of(fd, root, relative);
     stored = read.value();
     return read.outcome != StoredAttribute::failed || read.error_number != ENOENT;
 }

@@ -46,8 +46,16 @@ struct StoredRead {
     }
 };
 
-// Reads user.DOSATTRIB of a host path (following links).
-StoredRead read_stored_attribute(const std::string& host_path);
+class DriveRoot;
+
+// Reads user.DOSATTRIB of the object open as fd (an O_PATH descriptor, which no attribute call
+// takes), found beneath root at relative. The value is read from a descriptor of the object
+// itself, opened for reading without blocking only once fd shows a directory or regular file
+// (no other kind keeps user attributes, and opening one may act on it), and only when it is
+// the same object: never through /proc, which a build chroot or a sandbox may lack. A read
+// that fails (a file this user may not read, whose user attributes the kernel keeps from this
+// user too; the object replaced meanwhile) is failed, never absent.
+StoredRead read_stored_attribute_of(int fd, const DriveRoot& root, std::string_view relative);
 
 // What keeps DOS from changing a host file (opening it for writing, creating over it,
 // deleting or renaming it): DosError::none when nothing does; access denied when it is
@@ -72,7 +80,9 @@ long getxattrat_system_call();
 
 // Reads the stored attribute of directory entries without following links: relative to the
 // directory's open descriptor with getxattrat where the kernel has it and a sandbox lets it
-// through, else by the full path with lgetxattr. A refusal that means "no such call here"
+// through, else by the full path with lgetxattr, and where that path cannot be used (no /proc
+// to name the directory by) from a descriptor of the entry opened after its kind is checked,
+// as read_stored_attribute_of does. A refusal that means "no such call here"
 // (ENOSYS, or EPERM, EINVAL or EOPNOTSUPP where lgetxattr answers otherwise) is remembered,
 // so later reads go straight to lgetxattr. Safe to use from several threads at once.
 class StoredAttributeReader {
@@ -102,8 +112,10 @@ class StoredAttributeReader {
     mutable std::atomic<Call> call_{Call::getxattrat};
 };
 
-// The stored attribute of a path, following links: false when nothing is there.
-bool read_host_path_stored(const std::string& host_path, std::optional<std::uint32_t>& stored);
+// The stored attribute of the object open (O_PATH) as fd, as read_stored_attribute_of reads
+// it: false when nothing is there.
+bool read_object_stored(int fd, const DriveRoot& root, std::string_view relative,
+                        std::optional<std::uint32_t>& stored);
 
 // The file at fd is being created (or created over, emptied) with the DOS bits given: a
 // stored value takes them and archive, in its own form; a file with none gets them and

@@ -51,13 +51,13 @@ FindEntry find_entry_from_facts(const HostEntryFacts& host, std::string_view hos
 
 FindEntry find_entry_from_facts(const HostEntryFacts& host, bool dot_name, std::string dos_name,
                                 EntryDetail detail) {
-    const FoundEntry found = found_entry_from_facts(host, dot_name, {}, detail);
+    const dos::FoundEntry found = found_entry_from_facts(host, dot_name, {}, detail);
     FindEntry entry = found.entry();
     entry.name = std::move(dos_name);
     return entry;
 }
 
-FoundEntry found_entry_from_facts(const HostEntryFacts& host, bool dot_name,
+dos::FoundEntry found_entry_from_facts(const HostEntryFacts& host, bool dot_name,
                                   std::string_view dos_name, EntryDetail detail) {
     HostAttributeFacts facts;
     facts.is_directory = host.is_directory;
@@ -68,7 +68,7 @@ FoundEntry found_entry_from_facts(const HostEntryFacts& host, bool dot_name,
     if (detail == EntryDetail::stored_attribute) {
         attribute =
             DosAttribute(static_cast<std::uint8_t>(attribute.raw() & ~DosAttribute::read_only));
-        return FoundEntry(dos_name, attribute, 0, 0, 0);
+        return dos::FoundEntry(dos_name, attribute, 0, 0, 0);
     }
     // DOS sizes are 32 bits; bigger host files show the largest size DOS can hold.
     const std::uint32_t size = facts.is_directory          ? 0
@@ -77,7 +77,7 @@ FoundEntry found_entry_from_facts(const HostEntryFacts& host, bool dot_name,
     std::uint16_t time = 0;
     std::uint16_t date = 0;
     pack_dos_time(static_cast<std::time_t>(host.modified), time, date);
-    return FoundEntry(dos_name, attribute, size, time, date);
+    return dos::FoundEntry(dos_name, attribute, size, time, date);
 }
 
 HostEntryFacts facts_from_stat(const struct stat& info) {
@@ -89,14 +89,15 @@ HostEntryFacts facts_from_stat(const struct stat& info) {
     return facts;
 }
 
-bool read_object_facts(int fd, HostEntryFacts& facts) {
+bool read_object_facts(int fd, const DriveRoot& root, std::string_view relative,
+                       HostEntryFacts& facts) {
     ObjectStat found = stat_descriptor(fd);
     if (!found.ok()) {
         return false;
     }
     facts = facts_from_stat(found.info);
     // The stored attribute of the object itself, through its descriptor.
-    return read_host_path_stored(descriptor_path(fd), facts.stored);
+    return read_object_stored(fd, root, relative, facts.stored);
 }
 
 bool read_entry_facts(const StoredAttributeReader& reader, int directory_fd,

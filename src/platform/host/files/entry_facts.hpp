@@ -9,9 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/found_entry.hpp"
 #include "platform/host/files/directory_scan.hpp"
 
 namespace ondrel::platform {
+
+class DriveRoot;
 
 // DOS time stamps: 1980-01-01 00:00:00 to 2107-12-31 23:59:58, seconds in steps of two.
 void pack_dos_time(std::time_t host_time, std::uint16_t& time, std::uint16_t& date);
@@ -25,13 +28,14 @@ FindEntry find_entry_from_facts(const HostEntryFacts& facts, std::string_view ho
 FindEntry find_entry_from_facts(const HostEntryFacts& facts, bool dot_name, std::string dos_name,
                                 EntryDetail detail);
 // The same as a search keeps it, the DOS name copied in place.
-FoundEntry found_entry_from_facts(const HostEntryFacts& facts, bool dot_name,
+dos::FoundEntry found_entry_from_facts(const HostEntryFacts& facts, bool dot_name,
                                   std::string_view dos_name, EntryDetail detail);
 
 HostEntryFacts facts_from_stat(const struct stat& info);
-// The facts of an open object (its descriptor may be O_PATH); false when the host cannot
-// say them.
-bool read_object_facts(int fd, HostEntryFacts& facts);
+// The facts of an open object (its descriptor may be O_PATH), found beneath root at relative
+// (for a directory, relative is not used); false when the host cannot say them.
+bool read_object_facts(int fd, const DriveRoot& root, std::string_view relative,
+                       HostEntryFacts& facts);
 // The facts of an entry that is no link, read relative to its directory (directory is the
 // descriptor_path of directory_fd), as far as detail asks; false when it is gone or has
 // become a link.

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "platform/host/processes/child_keys.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/video.hpp"
 
@@ -20,11 +22,18 @@ class FrontEnd {
     // The last screen shown (or written to the transcript) and the terminal handed back.
     // Idempotent; also done on destruction.
     virtual void finish() = 0;
+    // The keys for a child program on the user's terminal; null where the front end gives a
+    // child no keys (headless).
+    virtual ChildKeys* child_keys() { return nullptr; }
 };
 
 // Standard input and output (fd 0 and 1) decide which front end is built. A terminal that
 // cannot take the screen (TERM=dumb, no cursor addressing) ends the program here with a
-// message on standard error and exit status 2, before anything is sent to it.
-std::unique_ptr<FrontEnd> make_front_end(int width, int height);
+// message on standard error and exit status 2, before anything is sent to it. A
+// transcript_path that is not empty (--transcript) receives the transcript of the headless
+// front end as the run goes, whichever front end runs; a file that cannot be written refuses
+// the start the same way.
+std::unique_ptr<FrontEnd> make_front_end(int width, int height,
+                                         const std::string& transcript_path = {});
 
 }  // namespace ondrel::platform::terminal

@@ -1,34 +1,19 @@
 // The headless video, used when standard input or standard output is not a terminal: it is
-// how the shell is scripted and measured.
-//
-// Standard output receives the transcript: each row as it leaves the screen (scrolled out of
-// the text window, or cleared), and at the end the final screen's rows down to the last one
-// that is not blank; each row in UTF-8 with its trailing blanks removed and one LF. The
-// transcript is written out before every wait for input, at most flush_interval_ms after a
-// row while output goes on, and at the end.
-//
-// A run ended by a signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) keeps its record: the rows
-// already out, then the screen as it stands, as at a normal end. The handler writes them
-// itself with write(2) from room made beforehand, unless the signal came while the
-// transcript was being changed or written; then it is done as soon as that is over.
+// how the shell is scripted and measured. Standard output receives the transcript of the run
+// (transcript_writer.hpp); a second writer can keep the same transcript in a file.
 #pragma once
 
-#include <signal.h>
+#include <optional>
 
-#include <chrono>
-#include <string>
-#include <vector>
-
-#include "platform/host/terminal/transcript.hpp"
+#include "platform/host/terminal/transcript_writer.hpp"
 #include "platform/video.hpp"
 
 namespace ondrel::platform::terminal {
 
 class HeadlessVideo : public Video, private RowObserver {
   public:
-    static constexpr int flush_interval_ms = 30;
-
-    HeadlessVideo(int width, int height, int output_fd);
+    // copy_fd: a further descriptor that receives the transcript, or -1.
+    HeadlessVideo(int width, int height, int output_fd, int copy_fd = -1);
     ~HeadlessVideo() override;
 
     void changed() override;
@@ -42,35 +27,10 @@ class HeadlessVideo : public Video, private RowObserver {
     bool record_for_signal(int signal_number);
 
   private:
-    // The transcript and its writing out are changed only inside a Busy; a signal that comes
-    // meanwhile waits for its end.
-    class Busy {
-      public:
-        explicit Busy(HeadlessVideo& video);
-        ~Busy();
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-
-      private:
-        HeadlessVideo& video_;
-        bool outermost_;
-    };
-
     void row_leaving(std::span<const Cell> row) override;
-    void flush();
-    // The rest of the transcript and the screen, written with a bounded wait for room.
-    void write_record();
 
-    int output_fd_;
-    GlyphBytes glyphs_;
-    std::string transcript_;
-    std::size_t written_ = 0;  // bytes of transcript_ already out while it is being written
-    std::vector<char> screen_room_;
-    std::chrono::nanoseconds last_flush_{};  // on the coarse monotonic clock
-    volatile sig_atomic_t busy_ = 0;
-    volatile sig_atomic_t waiting_signal_ = 0;
-    volatile sig_atomic_t finished_ = 0;
-    volatile sig_atomic_t gone_ = 0;  // nobody reads the transcript any more
+    TranscriptWriter output_;
+    std::optional<TranscriptWriter> copy_;
 };
 
 }  // namespace ondrel::platform::terminal

@@ -20,7 +20,6 @@ namespace ondrel::platform::terminal {
 
 namespace {
 
-constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array<int, 3> attention_signals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int highest_signal = 64;
 
@@ -39,12 +38,11 @@ struct SignalState {
     std::array<struct sigaction, highest_signal + 1> previous{};
     std::array<bool, highest_signal + 1> installed{};
     bool exit_handler_registered = false;
+    BeforeEnding record = nullptr;  // the transcript's last work, after the terminal is back
+    void* record_context = nullptr;
 };
 
 SignalState state;
-
-// A stack for the crash handlers, so that a stack overflow can still put the terminal back.
-alignas(16) char crash_stack[32 * 1024];
 
 void write_all(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -112,19 +110,9 @@ void wake_up() {
     errno = saved_errno;
 }
 
-bool before_ending(void*, int) {
+bool before_ending(void*, int signal_number) {
     emergency_restore();
-    return true;
-}
-
-void on_crash_signal(int number, siginfo_t* info, void*) {
-    emergency_restore();
-    ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
-    // A fault happens again when the handler returns and then meets the earlier handling; a
-    // signal that was sent is sent again.
-    if (info == nullptr || info->si_code <= 0 || number == SIGABRT) {
-        ::raise(number);
-    }
+    return state.record == nullptr || state.record(state.record_context, signal_number);
 }
 
 void on_attention_signal(int number, siginfo_t*, void*) {
@@ -210,19 +198,12 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, TerminalFeatures f
     state.terminal_rows = now.rows;
     state.end_row = now.rows + 1;
     state.installed.fill(false);
+    state.record = nullptr;
+    state.record_context = nullptr;
     state.open = 1;
 
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-        stack_t alternate{};
-        alternate.ss_sp = crash_stack;
-        alternate.ss_size = sizeof crash_stack;
-        ::sigaltstack(&alternate, nullptr);
-    }
+    // The ending signals and the crash signals put the terminal back (ending_signals.hpp).
     ending_.emplace(before_ending, nullptr, true);
-    for (int number : crash_signals) {
-        install(number, on_crash_signal, SA_ONSTACK | SA_NODEFER);
-    }
     for (int number : attention_signals) {
         install(number, on_attention_signal, 0);
     }
@@ -248,6 +229,7 @@ void TerminalSession::restore() {
         ::tcsetattr(input_fd_, TCSADRAIN, &state.saved);
     }
     ending_.reset();
+    state.record = nullptr;
     for (std::size_t number = 0; number < state.installed.size(); ++number) {
         if (state.installed[number]) {
             ::sigaction(static_cast<int>(number), &state.previous[number], nullptr);
@@ -262,6 +244,12 @@ void TerminalSession::restore() {
         }
     }
     active_ = false;
+}
+
+void TerminalSession::set_ending_record(BeforeEnding record, void* context) {
+    state.record = nullptr;
+    state.record_context = context;
+    state.record = record;
 }
 
 int TerminalSession::wake_fd() const {

@@ -7,8 +7,9 @@
 // whole-screen scrolling and a visible cursor below the last screen):
 //   - at the normal end and after a fatal error, by the front end's finish;
 //   - when the program is ended from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT): the terminal
-//     is put back and the signal then takes its ordinary course, ending the process. Nothing is
-//     lost by that: every write of the shell has already reached its file;
+//     is put back (and a transcript file written, set_ending_record) and the signal then takes
+//     its ordinary course, ending the process. Nothing is lost by that: every write of the
+//     shell has already reached its file;
 //   - on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), before the signal's earlier
 //     handling (the default, or a sanitizer's report) goes on;
 //   - when stopped from outside (SIGTSTP): put back while stopped, raw again and redrawn on
@@ -61,6 +62,10 @@ class TerminalSession {
     // Where the cursor goes when a signal ends the program: the row below the last screen
     // (beyond the terminal's rows: a line feed below its last row).
     void set_end_row(int row, int terminal_rows);
+
+    // Work for an ending signal once the terminal is back: the transcript's record (see
+    // EndingSignals for the answer). Async-signal-safe work only.
+    void set_ending_record(BeforeEnding record, void* context);
 
     // The terminal's own modes back, and the signal handlers removed. Idempotent.
     void restore();

@@ -9,6 +9,9 @@ TerminalVideo::TerminalVideo(TerminalSession& session, int width, int height)
 }
 
 void TerminalVideo::changed() {
+    if (transcript_ != nullptr) {
+        transcript_->changed();
+    }
     auto now = std::chrono::steady_clock::now();
     if (now - interval_start_ >= std::chrono::milliseconds(refresh_interval_ms)) {
         interval_start_ = now;
@@ -22,6 +25,9 @@ void TerminalVideo::changed() {
 
 void TerminalVideo::show_now() {
     refresh();
+    if (transcript_ != nullptr) {
+        transcript_->show_now();
+    }
 }
 
 void TerminalVideo::refresh() {

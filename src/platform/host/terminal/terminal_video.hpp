@@ -12,6 +12,7 @@
 
 #include "platform/host/terminal/terminal_renderer.hpp"
 #include "platform/host/terminal/terminal_session.hpp"
+#include "platform/host/terminal/transcript_writer.hpp"
 #include "platform/video.hpp"
 
 namespace ondrel::platform::terminal {
@@ -29,11 +30,15 @@ class TerminalVideo : public Video {
     // The last screen shown, then the terminal handed back with the cursor below it.
     void finish();
 
+    // A transcript kept beside the screen (--transcript): told of every change and wait.
+    void set_transcript(TranscriptWriter* transcript) { transcript_ = transcript; }
+
   private:
     void refresh();
 
     TerminalSession& session_;
     TerminalRenderer renderer_;
+    TranscriptWriter* transcript_ = nullptr;
     std::string out_;
     std::chrono::steady_clock::time_point interval_start_{};
     int refreshes_in_interval_ = 0;

@@ -109,11 +109,8 @@ TEST(DosDirectoryReuse, StoredAttributesOfLongRunsOfFilesThatAllCarryOne) {
     // A listing of names reads the directory with the stored attributes alone; a full search
     // of a new run reads it with everything.
     std::vector<std::string> listed;
-    FindState names;
-    for (DosResult<FindEntry> entry = drive.dos->find_first_names("*.*", 0, names); entry;
-         entry = drive.dos->find_next(names)) {
-        listed.push_back(entry->name);
-    }
+    ASSERT_TRUE(drive.dos->list_names(
+        "*.*", 0, [&](std::string_view name, bool) { listed.emplace_back(name); }));
     EXPECT_EQ(listed, shown);
     drive.restart();
     EXPECT_EQ(find_names(*drive.dos, "*.*", 0), shown);

@@ -149,23 +149,6 @@ TEST(DosDirectory, ChangeAndGetTheCurrentDirectoryPerDrive) {
     EXPECT_EQ(dos_contents(*drive.dos, "c:util\\u.txt"), "u");
 }
 
-TEST(DosDirectory, TheCurrentDirectoryStaysWithinSixtyThreeCharacters) {
-    TestDrive drive;
-    std::string host = "";
-    std::string dos;
-    for (int level = 0; level < 8; ++level) {
-        host += "ABCDEFG" + std::to_string(level) + "/";
-    }
-    std::filesystem::create_directories(drive.host_path(host));
-    // Seven levels of 8 characters and their separators: 62 characters.
-    for (int level = 0; level < 7; ++level) {
-        ASSERT_TRUE(drive.dos->change_directory("ABCDEFG" + std::to_string(level)));
-    }
-    EXPECT_EQ(drive.dos->current_directory(0)->size(), 62U);
-    EXPECT_EQ(drive.dos->change_directory("ABCDEFG7").error(), DosError::path_not_found);
-    EXPECT_EQ(drive.dos->current_directory(0)->size(), 62U);
-}
-
 TEST(DosDirectory, NoPathLeavesTheDrive) {
     TemporaryDirectory outside;
     std::filesystem::create_directories(outside.path() / "secret");
@@ -193,22 +176,6 @@ TEST(DosDirectory, NoPathLeavesTheDrive) {
     std::filesystem::create_symlink("target.txt", drive.host_path("link.txt"));
     ASSERT_TRUE(drive.dos->remove("link.txt"));
     EXPECT_EQ(drive.directory.read_file("target.txt"), "t");
-}
-
-TEST(DosDirectory, SlashSeparatesComponentsAsBackslashDoes) {
-    TestDrive drive;
-    drive.directory.write_file("SUB/INNER/B.TXT", "b");
-    drive.directory.write_file("SUB/A.TXT", "a");
-    EXPECT_EQ(find_names(*drive.dos, "sub/*.*"),
-              (std::vector<std::string>{".", "..", "A.TXT", "INNER"}));
-    EXPECT_EQ(find_names(*drive.dos, "/sub//inner/*.txt"), (std::vector<std::string>{"B.TXT"}));
-    EXPECT_EQ(dos_contents(*drive.dos, "c:/sub/inner/b.txt"), "b");
-    ASSERT_TRUE(drive.dos->rename("sub/a.txt", "sub\\c.txt"));
-    ASSERT_TRUE(drive.dos->remove("sub/c.txt"));
-    EXPECT_FALSE(std::filesystem::exists(drive.host_path("SUB/C.TXT")));
-    ASSERT_TRUE(drive.dos->change_directory("sub/inner/"));
-    EXPECT_EQ(*drive.dos->current_directory(0), "SUB\\INNER");
-    EXPECT_EQ(dos_contents(*drive.dos, "../inner/b.txt"), "b");
 }
 
 TEST(DosDirectory, FreeSpaceInDosFigures) {

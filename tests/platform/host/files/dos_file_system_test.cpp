@@ -1,7 +1,5 @@
 // The DOS handle calls on a temporary drive: open/create/read/write/seek/truncate/close,
 // their errors, read-only enforced also as root, sharing by host identity, devices, limits.
-#include "platform/host/files/host_dos_file_system.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host/files/host_dos_file_system.hpp"
 #include "support/test_drive.hpp"
 
 namespace ondrel::platform {
@@ -66,50 +65,24 @@ TEST(DosFileSystem, OpensHostFilesByDosNameInAnyCase) {
     }
 }
 
-TEST(DosFileSystem, OpenAndCreateAnswerWithDosErrors) {
+// What a create answers is the kernel's (tests/platform/dos/kernel_handles_test.cpp); here,
+// where its entries land on the host.
+TEST(DosFileSystem, CreateMakesNothingOutsideTheDriveNorUnderAnotherName) {
     TestDrive drive;
     drive.directory.write_file("a.txt", "a");
-    drive.directory.write_file("sub/b.txt", "b");
-    const struct {
-        const char* path;
-        DosError open;
-        DosError create;
-    } cases[] = {
-        {"missing.txt", DosError::file_not_found, DosError::none},
-        {"nodir\\x.txt", DosError::path_not_found, DosError::path_not_found},
-        {"a.txt\\x.txt", DosError::path_not_found, DosError::path_not_found},
-        {"q:x.txt", DosError::invalid_drive, DosError::invalid_drive},
-        {"*.txt", DosError::file_not_found, DosError::file_not_found},
-        {"sub", DosError::access_denied, DosError::access_denied},
-        {"..\\a.txt", DosError::path_not_found, DosError::path_not_found},
-        {"sub\\..\\..\\a.txt", DosError::path_not_found, DosError::path_not_found},
-        {"a.b.c", DosError::file_not_found, DosError::file_not_found},
-        {"a.b.c\\x", DosError::path_not_found, DosError::path_not_found},
-        {"s*b\\b.txt", DosError::path_not_found, DosError::path_not_found},
-        {"", DosError::path_not_found, DosError::path_not_found},
-        {"sub\\", DosError::path_not_found, DosError::path_not_found},
-        // A blank inside a name is part of it, as in DOS's create; one in front is refused.
-        {"te a.txt", DosError::file_not_found, DosError::none},
-        {" lead.txt", DosError::file_not_found, DosError::access_denied},
-        {"no dir\\a.txt", DosError::path_not_found, DosError::path_not_found},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.path);
-        DosResult<Handle> opened = drive.dos->open(test.path, AccessMode::read_only);
-        EXPECT_EQ(opened.error(), test.open);
-        if (opened) {
-            drive.dos->close(*opened);
-        }
-        DosResult<Handle> created = drive.dos->create(test.path, DosAttribute{});
-        EXPECT_EQ(created.error(), test.create);
+    for (const char* path :
+         {"missing.txt", "..\\a.txt", "sub\\..\\..\\a.txt", "te a.txt", " lead.txt"}) {
+        SCOPED_TRACE(path);
+        DosResult<Handle> created = drive.dos->create(path, DosAttribute{});
         if (created) {
             drive.dos->close(*created);
         }
     }
-    // Nothing was made outside the drive or under a wrong name.
     EXPECT_FALSE(std::filesystem::exists(drive.directory.path().parent_path() / "A.TXT"));
     EXPECT_TRUE(drive.directory.exists("missing.txt"));
     EXPECT_TRUE(drive.directory.exists("te a.txt"));
+    EXPECT_FALSE(drive.directory.exists(" lead.txt"));
+    EXPECT_FALSE(drive.directory.exists("lead.txt"));
 }
 
 TEST(DosFileSystem, CreateMakesDosNamesAndEmptiesExistingFiles) {
@@ -137,54 +110,6 @@ TEST(DosFileSystem, CreateMakesDosNamesAndEmptiesExistingFiles) {
     EXPECT_EQ(read_file(*drive.dos, "\x80TE.TXT"), "");
 }
 
-TEST(DosFileSystem, ReadWriteSeekAndTruncate) {
-    TestDrive drive;
-    DosResult<Handle> handle = drive.dos->create("data.bin", DosAttribute{});
-    ASSERT_TRUE(handle);
-    EXPECT_EQ(*drive.dos->write(*handle, bytes_of("hello world")), 11);
-    EXPECT_EQ(*drive.dos->seek(*handle, 0, SeekOrigin::end), 11U);
-    EXPECT_EQ(*drive.dos->seek(*handle, -6, SeekOrigin::current), 5U);
-    ASSERT_TRUE(drive.dos->truncate(*handle));
-    EXPECT_EQ(drive.directory.read_file("data.bin"), "hello");
-    // Before the start: refused, the position stays.
-    EXPECT_EQ(drive.dos->seek(*handle, -10, SeekOrigin::current).error(),
-              DosError::invalid_function);
-    EXPECT_EQ(*drive.dos->seek(*handle, 0, SeekOrigin::current), 5U);
-    // Past the end is allowed; a write there extends the file.
-    EXPECT_EQ(*drive.dos->seek(*handle, 7, SeekOrigin::start), 7U);
-    EXPECT_EQ(*drive.dos->write(*handle, bytes_of("!")), 1);
-    EXPECT_EQ(drive.directory.read_file("data.bin"), std::string("hello\0\0!", 8));
-    // A write of no bytes ends the file at the position.
-    drive.dos->seek(*handle, 2, SeekOrigin::start);
-    EXPECT_EQ(*drive.dos->write(*handle, {}), 0);
-    EXPECT_EQ(drive.directory.read_file("data.bin"), "he");
-    drive.dos->seek(*handle, 0, SeekOrigin::start);
-    EXPECT_EQ(read_all(*drive.dos, *handle), "he");
-    EXPECT_TRUE(drive.dos->close(*handle));
-    EXPECT_EQ(drive.dos->close(*handle).error(), DosError::invalid_handle);
-}
-
-TEST(DosFileSystem, HandleCallsRefuseWhatTheAccessCodeForbids) {
-    TestDrive drive;
-    drive.directory.write_file("f.txt", "abc");
-    Handle reader = *drive.dos->open("f.txt", AccessMode::read_only);
-    std::uint8_t buffer[4];
-    EXPECT_EQ(drive.dos->write(reader, bytes_of("x")).error(), DosError::access_denied);
-    EXPECT_EQ(drive.dos->truncate(reader).error(), DosError::access_denied);
-    drive.dos->close(reader);
-    Handle writer = *drive.dos->open("f.txt", AccessMode::write_only);
-    EXPECT_EQ(drive.dos->read(writer, buffer).error(), DosError::access_denied);
-    drive.dos->close(writer);
-    EXPECT_EQ(drive.directory.read_file("f.txt"), "abc");
-    const Handle unused = 77;
-    EXPECT_EQ(drive.dos->read(unused, buffer).error(), DosError::invalid_handle);
-    EXPECT_EQ(drive.dos->write(unused, bytes_of("x")).error(), DosError::invalid_handle);
-    EXPECT_EQ(drive.dos->seek(unused, 0, SeekOrigin::start).error(), DosError::invalid_handle);
-    EXPECT_EQ(drive.dos->device_info(unused).error(), DosError::invalid_handle);
-    EXPECT_EQ(drive.dos->set_raw_mode(unused).error(), DosError::invalid_handle);
-    EXPECT_EQ(drive.dos->device_info(0).error(), DosError::invalid_handle);
-}
-
 TEST(DosFileSystem, ReadOnlyFilesAreRefusedEvenForRoot) {
     TestDrive drive;
     drive.directory.write_file("locked.txt", "keep");
@@ -200,18 +125,6 @@ TEST(DosFileSystem, ReadOnlyFilesAreRefusedEvenForRoot) {
     // Unlike DOS, a read-only file also keeps its name: whatever is read-only stays as it is.
     EXPECT_EQ(drive.dos->rename("LOCKED.TXT", "KEPT.TXT").error(), DosError::access_denied);
     EXPECT_EQ(read_file(*drive.dos, "LOCKED.TXT"), "keep");
-}
-
-TEST(DosFileSystem, CreateWithReadOnlyAttributeLeavesTheHandleWritable) {
-    TestDrive drive;
-    Handle handle = *drive.dos->create("ro.txt", DosAttribute(DosAttribute::read_only));
-    EXPECT_EQ(*drive.dos->write(handle, bytes_of("x")), 1);
-    drive.dos->close(handle);
-    EXPECT_EQ(drive.dos->get_attribute("RO.TXT")->raw(),
-              DosAttribute::read_only | DosAttribute::archive);
-    EXPECT_EQ(drive.dos->open("RO.TXT", AccessMode::write_only).error(), DosError::access_denied);
-    EXPECT_EQ(drive.dos->create("x.txt", DosAttribute(DosAttribute::directory)).error(),
-              DosError::access_denied);
 }
 
 TEST(DosFileSystem, EmptyingAFileOpenOnAnotherHandleIsASharingViolation) {
@@ -279,37 +192,6 @@ TEST(DosFileSystem, ReservedNamesReachTheDevicesInEveryDirectory) {
     EXPECT_EQ(drive.dos->rename("LPTR", "PRN.TXT").error(), DosError::access_denied);
 }
 
-TEST(DosFileSystem, DeviceInformationWords) {
-    TestDrive drive;
-    Handle console = *drive.dos->open("CON", AccessMode::read_write);
-    DeviceInfo idle = *drive.dos->device_info(console);
-    EXPECT_TRUE(idle.is_character_device());
-    EXPECT_FALSE(idle.input_available());
-    drive.devices.input[DosDevice::con] = "k";
-    EXPECT_TRUE(drive.dos->device_info(console)->input_available());
-    std::uint8_t key[4];
-    EXPECT_EQ(*drive.dos->read(console, key), 1);
-    EXPECT_EQ(key[0], 'k');
-    EXPECT_TRUE(drive.dos->set_raw_mode(console));
-    EXPECT_EQ(drive.dos->device_info(console)->word & 0x20, 0x20);
-    drive.dos->close(console);
-
-    Handle file = *drive.dos->create("f.txt", DosAttribute{});
-    DeviceInfo fresh = *drive.dos->device_info(file);
-    EXPECT_FALSE(fresh.is_character_device());
-    EXPECT_EQ(fresh.word, 0x0042);  // drive C:, not written since open
-    drive.dos->write(file, bytes_of("x"));
-    EXPECT_EQ(drive.dos->device_info(file)->word, 0x0002);
-    EXPECT_EQ(drive.dos->set_raw_mode(file).error(), DosError::invalid_function);
-    drive.dos->close(file);
-
-    // A device write that takes fewer bytes is answered as it is.
-    drive.devices.write_limit = 2;
-    Handle printer = *drive.dos->open("PRN", AccessMode::write_only);
-    EXPECT_EQ(*drive.dos->write(printer, bytes_of("abcdef")), 2);
-    drive.dos->close(printer);
-}
-
 // Runs body in a child process (for process limits); the child's exit status is the test.
 template <typename Body>
 void expect_in_child(Body body) {
@@ -372,16 +254,6 @@ TEST(DosFileSystem, HostFilesThatAreNoRegularFilesAreNotOpened) {
     EXPECT_EQ(drive.dos->open("PIPE", AccessMode::write_only).error(), DosError::access_denied);
     EXPECT_EQ(drive.dos->open("PIPE", AccessMode::read_only).error(), DosError::access_denied);
     EXPECT_EQ(drive.dos->create("PIPE", DosAttribute{}).error(), DosError::access_denied);
-}
-
-TEST(DosFileSystem, HandlesAreSmallNumbersUsedAgainWhenFree) {
-    TestDrive drive;
-    Handle first = *drive.dos->open("NUL", AccessMode::read_only);
-    Handle second = *drive.dos->open("NUL", AccessMode::read_only);
-    EXPECT_EQ(first, 5);
-    EXPECT_EQ(second, 6);
-    drive.dos->close(first);
-    EXPECT_EQ(*drive.dos->open("NUL", AccessMode::read_only), 5);
 }
 
 }  // namespace

@@ -20,15 +20,30 @@ namespace {
 using testing::TestDrive;
 using Found = std::vector<std::pair<std::string, std::uint8_t>>;
 
+// Each entry with its attribute; a listing of names gives each only its directory bit.
 Found find_all(DosFileSystem& dos, bool names_only, std::uint8_t mask) {
     Found found;
+    if (names_only) {
+        dos.list_names("*.*", mask, [&](std::string_view name, bool is_directory) {
+            found.emplace_back(name, is_directory ? DosAttribute::directory : 0);
+        });
+        return found;
+    }
     FindState state;
-    DosResult<FindEntry> entry =
-        names_only ? dos.find_first_names("*.*", mask, state) : dos.find_first("*.*", mask, state);
-    for (; entry; entry = dos.find_next(state)) {
+    for (DosResult<FindEntry> entry = dos.find_first("*.*", mask, state); entry;
+         entry = dos.find_next(state)) {
         found.emplace_back(entry->name, entry->attribute.raw());
     }
     return found;
+}
+
+// The same with only the directory bit of each attribute, as a listing of names shows it.
+Found kinds_of(const Found& found) {
+    Found kinds;
+    for (const auto& [name, bits] : found) {
+        kinds.emplace_back(name, bits & DosAttribute::directory);
+    }
+    return kinds;
 }
 
 bool store_attribute(const std::string& path, const char* value) {
@@ -76,10 +91,10 @@ TEST(DosFindNames, ListingOfNamesHidesAndFollowsLinksAsAFullSearchDoes) {
             GTEST_SKIP() << "no extended attributes on the temporary directory";
         }
         const Found expected = {
-            {"PLAIN.TXT", DosAttribute::archive},
+            {"PLAIN.TXT", 0},
             {"SHOWN", DosAttribute::directory},
             {"TODIR", DosAttribute::directory},
-            {"TOFILE", DosAttribute::archive},
+            {"TOFILE", 0},
         };
         // First on a directory read for the names search, then on its cached listing.
         for (int round = 0; round < 2; ++round) {
@@ -90,10 +105,12 @@ TEST(DosFindNames, ListingOfNamesHidesAndFollowsLinksAsAFullSearchDoes) {
                 EXPECT_EQ(names.size(), expected.size() + filler);
             }
         }
-        // Hidden and system entries come when asked for; the link takes its target's bits.
-        Found everything = without_filler(
-            find_all(*drive.dos, true,
-                     DosAttribute::directory | DosAttribute::hidden | DosAttribute::system));
+        // Hidden and system entries come when asked for; the link takes its target's bits, as
+        // a full search shows them.
+        const std::uint8_t all =
+            DosAttribute::directory | DosAttribute::hidden | DosAttribute::system;
+        const Found everything = without_filler(find_all(*drive.dos, false, all));
+        EXPECT_EQ(without_filler(find_all(*drive.dos, true, all)), kinds_of(everything));
         EXPECT_EQ(everything, (Found{
                                   {"DOTTED~1", DosAttribute::hidden | DosAttribute::archive},
                                   {"HID.TXT", DosAttribute::hidden | DosAttribute::archive},
@@ -115,12 +132,12 @@ TEST(DosFindNames, AFullSearchAfterANamesSearchHasTheRealFacts) {
         std::filesystem::permissions(drive.host_path("plain.txt"),
                                      std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::remove);
-        // The names search leaves out the read-only bit, the size and the time.
-        FindState names;
-        DosResult<FindEntry> named = drive.dos->find_first_names("PLAIN.TXT", 0, names);
-        ASSERT_TRUE(named);
-        EXPECT_EQ(named->attribute.raw(), DosAttribute::archive);
-        EXPECT_EQ(named->size, 0U);
+        // A names search of the one name finds it as a file.
+        Found named;
+        ASSERT_TRUE(drive.dos->list_names("PLAIN.TXT", 0, [&](std::string_view name, bool dir) {
+            named.emplace_back(name, dir ? 1 : 0);
+        }));
+        EXPECT_EQ(named, (Found{{"PLAIN.TXT", 0}}));
         // Both orders: a names search over every name (which reads a large directory with
         // only the stored attributes), then a full one on the same listing.
         for (bool names_first : {true, false}) {

@@ -25,9 +25,6 @@ using testing::find_names;
 using testing::TemporaryDirectory;
 using testing::TestDrive;
 
-constexpr std::uint8_t all_entries =
-    DosAttribute::hidden | DosAttribute::system | DosAttribute::directory;
-
 TEST(DosDirectory, FindListsDotsFirstThenDosNameOrder) {
     TestDrive drive;
     for (const char* name : {"sub/zeta.txt", "sub/Alpha", "sub/b.c", "sub/a.txt", "sub/a!.txt"}) {
@@ -83,42 +80,6 @@ TEST(DosDirectory, FindReportsSizeTimeAndAttribute) {
     EXPECT_EQ(drive.dos->seek(big, 0, SeekOrigin::end).error(), DosError::invalid_function);
     EXPECT_EQ(*drive.dos->seek(big, -1, SeekOrigin::start), 0xFFFFFFFFU);  // unsigned from 0
     drive.dos->close(big);
-}
-
-TEST(DosDirectory, FindAnswersWithDosErrors) {
-    TestDrive drive;
-    drive.directory.write_file("a.txt", "");
-    drive.directory.write_file("sub/x.dat", "");
-    const struct {
-        const char* pattern;
-        std::uint8_t mask;
-        DosError error;
-    } cases[] = {
-        {"*.doc", 0, DosError::no_more_files},
-        {"nodir\\*.*", 0, DosError::path_not_found},
-        {"a.txt\\*.*", 0, DosError::path_not_found},
-        {"q:*.*", 0, DosError::invalid_drive},
-        {"c:\\", all_entries, DosError::no_more_files},
-        {"sub", 0, DosError::no_more_files},  // a directory without the directory bit
-        {"*.*", DosAttribute::volume, DosError::no_more_files},
-        {"a.b.c", 0, DosError::path_not_found},
-        {"..\\*.*", 0, DosError::path_not_found},
-        {"te a.txt", 0, DosError::no_more_files},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.pattern);
-        FindState state;
-        EXPECT_EQ(drive.dos->find_first(test.pattern, test.mask, state).error(), test.error);
-    }
-    FindState state;
-    ASSERT_TRUE(drive.dos->find_first("a.txt", 0, state));
-    EXPECT_EQ(drive.dos->find_next(state).error(), DosError::no_more_files);
-    EXPECT_EQ(drive.dos->find_next(state).error(), DosError::no_more_files);
-    // A device name is found, as a device.
-    DosResult<FindEntry> device = drive.dos->find_first("sub\\nul.txt", 0, state);
-    ASSERT_TRUE(device);
-    EXPECT_EQ(device->name, "NUL");
-    EXPECT_EQ(device->attribute.raw(), DosAttribute::device);
 }
 
 TEST(DosDirectory, HostNamesThatAreNoDosNamesGetAliases) {
@@ -232,11 +193,16 @@ TEST(DosDirectory, EntriesThatVanishAfterFindFirstAreNotFound) {
         drive.directory.write_file(name, "");
     }
     FindState state;
-    ASSERT_TRUE(drive.dos->find_first("*.TXT", 0, state));
+    DosResult<FindEntry> first = drive.dos->find_first("*.TXT", 0, state);
+    ASSERT_TRUE(first);
     std::filesystem::remove(drive.host_path("b.txt"));
+    std::vector<FindEntry> found{*first};
+    for (DosResult<FindEntry> next = drive.dos->find_next(state); next;
+         next = drive.dos->find_next(state)) {
+        found.push_back(*next);
+    }
     std::vector<std::string> failures;
-    for (const FoundEntry& found : state.matches) {
-        const FindEntry entry = found.entry();
+    for (const FindEntry& entry : found) {
         DosStatus status = drive.dos->remove(entry.name);
         if (!status) {
             failures.push_back(entry.name + " " + std::to_string(int(status.error())));

@@ -21,7 +21,8 @@ namespace ondrel::testing {
 // 0 when nothing is filtered (the kernel's own openat2).
 using Openat2Answer = int;
 
-inline bool filter_openat2(Openat2Answer error_number) {
+// Every call of the system call number on this thread fails with error_number from now on.
+inline bool filter_system_call(long number, int error_number) {
 #if defined(__x86_64__)
     constexpr unsigned architecture = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -34,7 +35,7 @@ inline bool filter_openat2(Openat2Answer error_number) {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1),
         BPF_STMT(BPF_RET | BPF_K,
                  SECCOMP_RET_ERRNO | (static_cast<unsigned>(error_number) & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
@@ -42,6 +43,10 @@ inline bool filter_openat2(Openat2Answer error_number) {
     sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+inline bool filter_openat2(Openat2Answer error_number) {
+    return filter_system_call(SYS_openat2, error_number);
 }
 
 // Runs body on a new thread, under the filter when error_number is not 0; false when the

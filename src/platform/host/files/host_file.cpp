@@ -1,0 +1,86 @@
+#include "platform/host/files/host_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host/files/dos_attributes.hpp"
+#include "platform/host/host_errors.hpp"
+
+namespace ondrel::platform {
+
+namespace {
+
+// A host failure of a change; a full disk is answered as no room.
+DosError change_failure(int error_number) {
+    const DosError error = dos_error_from_host({error_number, DosFunction::write, true});
+    return error == DosError::none ? DosError::insufficient_disk_space : error;
+}
+
+}  // namespace
+
+DosResult<std::uint16_t> HostFile::read(std::span<std::uint8_t> buffer) {
+    const ssize_t count =
+        retry_interrupted([&] { return ::read(fd_.get(), buffer.data(), buffer.size()); });
+    if (count < 0) {
+        return dos_error_from_host({errno, DosFunction::read, true});
+    }
+    return static_cast<std::uint16_t>(count);
+}
+
+DosResult<std::uint16_t> HostFile::write(std::span<const std::uint8_t> bytes) {
+    // One host write per call.
+    const ssize_t count =
+        retry_interrupted([&] { return ::write(fd_.get(), bytes.data(), bytes.size()); });
+    if (count < 0) {
+        const DosError error = dos_error_from_host({errno, DosFunction::write, true});
+        if (error == DosError::none) {
+            return static_cast<std::uint16_t>(0);  // disk full: DOS answers a short count
+        }
+        return error;
+    }
+    return static_cast<std::uint16_t>(count);
+}
+
+DosResult<std::uint64_t> HostFile::position(DosFunction function) {
+    const off_t position = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (position < 0) {
+        return dos_error_from_host({errno, function, true});
+    }
+    return static_cast<std::uint64_t>(position);
+}
+
+DosResult<std::uint64_t> HostFile::size(DosFunction function) {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) {
+        return dos_error_from_host({errno, function, true});
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+DosStatus HostFile::set_position(std::uint64_t position) {
+    if (::lseek(fd_.get(), static_cast<off_t>(position), SEEK_SET) < 0) {
+        return dos_error_from_host({errno, DosFunction::seek, true});
+    }
+    return {};
+}
+
+DosStatus HostFile::resize(std::uint64_t size) {
+    const int status =
+        retry_interrupted([&] { return ::ftruncate(fd_.get(), static_cast<off_t>(size)); });
+    if (status != 0) {
+        return change_failure(errno);
+    }
+    return {};
+}
+
+DosStatus HostFile::mark_archive() {
+    const int error_number = platform::mark_archive(fd_.get());
+    if (error_number != 0) {
+        return change_failure(error_number);
+    }
+    return {};
+}
+
+}  // namespace ondrel::platform
