@@ -1,6 +1,6 @@
 // The table of the channel kinds: one row per kind, checked at compile time. See
 // channel_kinds.hpp.
-#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "runtime/channel_kind_operations.hpp"
@@ -45,7 +45,7 @@ constexpr ChannelKindEntry serial_row(ChannelKind kind, std::string_view name) {
             .length = serial_length};
 }
 
-constexpr auto kind_table = std::to_array<ChannelKindEntry>({
+constexpr ChannelKindEntry kind_table[] = {
     {.kind = null,
      .device_name = "NULL:",
      .opens_for_write = true,
@@ -104,12 +104,12 @@ constexpr auto kind_table = std::to_array<ChannelKindEntry>({
      .write_line_end = disk_file_write_line_end,
      .at_end = disk_file_at_end,
      .length = disk_file_length},
-});
+};
 
-// A kind without its row, a row twice or out of order, or an operation left out does not build.
-static_assert(kind_table.size() == channel_kind_count, "one row per channel kind");
-static_assert(channel_kind_rows_complete(kind_table),
-              "the rows follow ChannelKind, each with every operation");
+// A kind without its row, or a row twice or out of order, does not build (nor does a row with
+// an operation left out: ChannelOperation has no default).
+static_assert(std::size(kind_table) == channel_kind_count, "one row per channel kind");
+static_assert(channel_kind_rows_complete(kind_table), "the rows follow ChannelKind");
 
 }  // namespace
 
@@ -121,7 +121,7 @@ std::optional<ChannelKind> builtin_device_named(const Text& prepared_name) {
     if (prepared_name.size() < 5)
         return std::nullopt;
     std::string_view start(prepared_name.data(), 5);
-    for (std::size_t i = 0; i < kind_table.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(kind_table); ++i) {
         if (!kind_table[i].device_name.empty() && kind_table[i].device_name == start) {
             return static_cast<ChannelKind>(i);
         }

@@ -21,6 +21,19 @@
 
 namespace ondrel::runtime {
 
+// An operation of a channel kind, called as the function it holds. It has no default: a row
+// of the table that leaves one out does not build.
+template <typename Function>
+class ChannelOperation {
+  public:
+    // Implicit, so that a row names the function itself.
+    constexpr ChannelOperation(Function* function) : function_(function) {}
+    constexpr operator Function*() const { return function_; }
+
+  private:
+    Function* function_;
+};
+
 struct ChannelKindEntry {
     ChannelKind kind = ChannelKind::disk_file;
     std::string_view device_name;  // empty for the operating system's kinds
@@ -30,24 +43,21 @@ struct ChannelKindEntry {
     bool cr_lf_is_one_line_end = false;
     // Refills a used-up read buffer: afterwards record.valid bytes stand from index 0 (none
     // when the data has ended).
-    void (*fill_buffer)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
-    void (*write_text)(Channels&, ChannelRecord&, const Text&, const CallSite&) = nullptr;
-    void (*write_line_end)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
+    ChannelOperation<void(Channels&, ChannelRecord&, const CallSite&)> fill_buffer;
+    ChannelOperation<void(Channels&, ChannelRecord&, const Text&, const CallSite&)> write_text;
+    ChannelOperation<void(Channels&, ChannelRecord&, const CallSite&)> write_line_end;
     // -1 at the end of the data, 0 otherwise.
-    int (*at_end)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
-    std::int32_t (*length)(Channels&, ChannelRecord&, const CallSite&) = nullptr;
+    ChannelOperation<int(Channels&, ChannelRecord&, const CallSite&)> at_end;
+    ChannelOperation<std::int32_t(Channels&, ChannelRecord&, const CallSite&)> length;
 };
 
-// True when the rows are one per kind, in the order of ChannelKind, each with every operation:
-// the table is held to it at compile time.
+// True when the rows are one per kind, in the order of ChannelKind: the table is held to it at
+// compile time (and each row names every operation, or it does not build).
 constexpr bool channel_kind_rows_complete(std::span<const ChannelKindEntry> rows) {
     if (rows.size() != channel_kind_count)
         return false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ChannelKindEntry& row = rows[i];
-        if (static_cast<std::size_t>(row.kind) != i || row.fill_buffer == nullptr ||
-            row.write_text == nullptr || row.write_line_end == nullptr || row.at_end == nullptr ||
-            row.length == nullptr) {
+        if (static_cast<std::size_t>(rows[i].kind) != i) {
             return false;
         }
     }
