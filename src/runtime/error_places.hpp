@@ -221,6 +221,17 @@ constexpr const PlaceRow* find_place(std::uint32_t number) {
     return nullptr;
 }
 
+// Whether a row has the number. Answered without an address: the sanitizer build cannot
+// compare the address of a row with null at compile time.
+constexpr bool place_known(std::uint32_t number) {
+    for (const PlaceRow& row : place_rows) {
+        if (place_number(row.place) == number) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Numbers from 1 up, in order, each once: a row given twice, or out of its group's order,
 // stops the build.
 constexpr bool place_numbers_ascend() {
