@@ -16,7 +16,7 @@ SAMPLE_DRIVE = $(BUILD)/drive-c
 
 export CMAKE DESTDIR
 
-.PHONY: all build run test bench fuzz soak deps test-deps bench-deps fuzz-deps screenshot-deps \
+.PHONY: all build run test bench fuzz soak mutants deps test-deps bench-deps fuzz-deps screenshot-deps \
         deb-deps sanitize clean install install-strip uninstall screenshot deb
 
 all: build
@@ -74,6 +74,11 @@ fuzz: fuzz-deps
 
 soak: build
 	ONDREL_SOAK_LINES=100000 $(MAKE) test
+
+# Each safety guard of tools/guards.txt removed in turn from a scratch copy of the tree: the
+# tests named for it must then fail.
+mutants: test-deps
+	JOBS=$(JOBS) python3 tools/mutants.py
 
 # The picture at the top of README: a headless run on a fresh copy of the sample drive, its
 # final screen drawn as SVG.

@@ -13,6 +13,7 @@
 #include "app/host_machine.hpp"
 #include "platform/host/files/image_drive.hpp"
 #include "platform/host/processes/process_limits.hpp"
+#include "platform/host/processes/supervisor.hpp"
 #include "platform/host/start_settings.hpp"
 #include "shell/prompt_cycle.hpp"
 
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     if (auto status = answer_command_line(argc, argv)) {
         return *status;
     }
+    // Nothing the shell starts outlives it, however it ends.
+    ondrel::platform::start_supervisor();
     // A write past the host's file-size limit is a failed write, not the end of the run.
     ondrel::platform::ignore_file_size_limit_signal();
     ondrel::app::HostMachine host;

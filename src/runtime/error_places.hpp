@@ -221,9 +221,9 @@ constexpr const PlaceRow* find_place(std::uint32_t number) {
     return nullptr;
 }
 
-// Whether a row has the number. Answered without an address: the sanitizer build cannot
-// compare the address of a row with null at compile time.
-constexpr bool place_known(std::uint32_t number) {
+// Whether a row has that number. (No pointer is compared: a sanitizer build does not take
+// that as a constant.)
+constexpr bool has_place(std::uint32_t number) {
     for (const PlaceRow& row : place_rows) {
         if (place_number(row.place) == number) {
             return true;

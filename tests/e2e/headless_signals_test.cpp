@@ -4,12 +4,15 @@
 // waits for input, where the record must be what the same run ended by the end of its input
 // writes; once in the middle of a long listing, where every row must be there once, in order.
 // And nothing a launched program or a printer command started may outlive a run so ended:
-// every process below the program has ended by the time the program has.
+// every process below the program has ended by the time the program has; nor one ended by a
+// crash signal, nor by SIGKILL of the shell or of its keeper (the process started, whose child
+// the shell is), also without /proc (a mount namespace with an empty file system over it).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -57,12 +60,19 @@ bool poll_until(Condition condition, int timeout_ms) {
     return false;
 }
 
-// All input taken and the program blocked reading more (read(2) of descriptor 0): it waits
-// at its prompt.
+// The shell itself: the one child of the process started (its keeper).
+pid_t shell_of(const RunningProgram& run) {
+    const std::string task =
+        "/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid());
+    return static_cast<pid_t>(std::atoi(read_text(task + "/children").c_str()));
+}
+
+// All input taken and the shell blocked reading more (read(2) of descriptor 0): it waits at
+// its prompt.
 bool waits_for_input(const RunningProgram& run, int timeout_ms) {
-    const std::string call = "/proc/" + std::to_string(run.pid()) + "/syscall";
     return poll_until(
         [&] {
+            const std::string call = "/proc/" + std::to_string(shell_of(run)) + "/syscall";
             return run.input_unread() == 0 &&
                    read_text(call).rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
         },
@@ -189,6 +199,110 @@ TEST(HeadlessSignals, NothingStartedOutlivesARunEndedBySignal) {
             kill_all(pids);
         }
     }
+}
+
+// Ended within the time the ending takes.
+bool ends_soon(pid_t pid) {
+    for (int i = 0; i < 1000 && !process_ended(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return process_ended(pid);
+}
+
+bool can_hide_proc() {
+    return run_program({.program = "unshare", .arguments = {"-m", "true"}}).status == 0;
+}
+
+// The start of headless_start, in a mount namespace of its own with an empty /proc (root only).
+ProgramStart without_proc(ProgramStart start) {
+    start.program = "unshare";
+    start.arguments = {"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\"", ONDREL_BINARY};
+    return start;
+}
+
+TEST(HeadlessSignals, NothingStartedOutlivesACrashOrAKill) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool to_keeper;  // sent to the process started rather than to the shell
+        bool without_proc;
+    };
+    const Case cases[] = {
+        {.name = "SIGSEGV", .signal = SIGSEGV, .to_keeper = false, .without_proc = false},
+        {.name = "SIGABRT", .signal = SIGABRT, .to_keeper = false, .without_proc = false},
+        {.name = "SIGBUS", .signal = SIGBUS, .to_keeper = false, .without_proc = false},
+        {.name = "SIGFPE", .signal = SIGFPE, .to_keeper = false, .without_proc = false},
+        {.name = "SIGILL", .signal = SIGILL, .to_keeper = false, .without_proc = false},
+        {.name = "SIGKILL of the shell",
+         .signal = SIGKILL,
+         .to_keeper = false,
+         .without_proc = false},
+        {.name = "SIGKILL of the keeper",
+         .signal = SIGKILL,
+         .to_keeper = true,
+         .without_proc = false},
+        {.name = "SIGSEGV, no /proc", .signal = SIGSEGV, .to_keeper = false, .without_proc = true},
+        {.name = "SIGKILL of the shell, no /proc",
+         .signal = SIGKILL,
+         .to_keeper = false,
+         .without_proc = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.without_proc && !can_hide_proc()) {
+            continue;  // a mount namespace needs root
+        }
+        TemporaryDirectory drive;
+        drive.write_file("jobs.sh", leftover_jobs);
+        const ProgramStart start = headless_start(drive, {"COMSPEC=/bin/sh"});
+        RunningProgram run(c.without_proc ? without_proc(start) : start);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.type("display before\nrun . ./jobs.sh; echo $$ >> pids; exec sleep 100\n"));
+        const std::vector<pid_t> pids = wait_for_pids(drive, leftover_job_count + 1);
+        ASSERT_EQ(pids.size(), leftover_job_count + 1);
+        const pid_t shell = shell_of(run);
+        ASSERT_GT(shell, 1);
+        if (c.to_keeper) {
+            ASSERT_TRUE(run.send(c.signal));
+        } else {
+            ASSERT_EQ(::kill(shell, c.signal), 0);
+        }
+        const ProgramOutcome end = run.wait_for_end();
+        EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
+        if (c.signal != SIGKILL) {
+            // The record written from what was made beforehand.
+            EXPECT_NE(without_clock(end.output).find("\nbefore\n<clock>>run . ./jobs.sh"),
+                      std::string::npos)
+                << end.output;
+        }
+        EXPECT_TRUE(ends_soon(shell)) << "the shell outlived its keeper";
+        for (pid_t pid : pids) {
+            EXPECT_TRUE(ends_soon(pid)) << "process " << pid << " outlived the program";
+        }
+        kill_all(pids);
+    }
+}
+
+TEST(HeadlessSignals, WithoutProcWhatALaunchLeftIsEndedAtItsEnd) {
+    if (!can_hide_proc()) {
+        GTEST_SKIP() << "a mount namespace needs root (CAP_SYS_ADMIN)";
+    }
+    TemporaryDirectory drive;
+    drive.write_file("jobs.sh", leftover_jobs);
+    RunningProgram run(without_proc(headless_start(drive, {"COMSPEC=/bin/sh"})));
+    ASSERT_TRUE(run.started());
+    // The launch stays until every job has written its number.
+    ASSERT_TRUE(
+        run.type("run . ./jobs.sh; until [ \"$(wc -l < pids)\" -ge 4 ]; do sleep 0.05; done\n"));
+    ASSERT_TRUE(waits_for_input(run, 30000));
+    const std::vector<pid_t> pids = pids_written(drive);
+    ASSERT_EQ(pids.size(), leftover_job_count);
+    // Ended by the end of the launch, while the shell goes on.
+    for (pid_t pid : pids) {
+        EXPECT_TRUE(process_ended(pid)) << "process " << pid << " outlived the launch";
+    }
+    EXPECT_FALSE(process_ended(shell_of(run)));
+    kill_all(pids);
 }
 
 }  // namespace

@@ -70,6 +70,36 @@ TEST(ImageDrive, EveryCommandWorksOnAnImageAsC) {
     }
 }
 
+TEST(ImageDrive, AttributesLabelsAndPatternsAreTheEntriesOwn) {
+    FatImage image("-n MYDISK", 1440);
+    image.put("KEEP.TXT", "keep\r\n");
+    image.put("GONE.BAK", "1");
+    image.put("ALSO.BAK", "2");
+    image.put("LOCKED.BAK", "3");
+    image.put("SECRET.SYS", "s");
+    image.make_directory("SUB");
+    image.set_attributes("+r", "LOCKED.BAK");
+    image.set_attributes("+h +s", "SECRET.SYS");
+    const ProgramOutcome outcome =
+        run_on(image, "files\ndir sub\ncurdir\nexitdir\ncurdir\ndel *.bak\n");
+    // No label and no hidden or system entry in the listing; read-only kept and refused.
+    EXPECT_TRUE(shows(outcome,
+                      "KEEP    .TXT      GONE    .BAK      ALSO    .BAK      LOCKED  .BAK\n"
+                      "SUB         <DIR>\n"))
+        << outcome.output;
+    EXPECT_FALSE(shows(outcome, "MYDISK"));
+    EXPECT_TRUE(shows(outcome, "Currend directory is C:\\SUB."));
+    EXPECT_TRUE(shows(outcome, "Currend directory is C:\\."));
+    EXPECT_TRUE(shows(outcome, "Error 75"));
+    EXPECT_EQ(image.check(), "");
+    // The delete took the files before the read-only one, in directory order.
+    EXPECT_EQ(image.get("LOCKED.BAK"), "3");
+    EXPECT_EQ(image.get("GONE.BAK"), "<missing>");
+    EXPECT_EQ(image.get("ALSO.BAK"), "<missing>");
+    EXPECT_EQ(image.get("SECRET.SYS"), "s");
+    EXPECT_EQ(image.get("KEEP.TXT"), "keep\r\n");
+}
+
 TEST(ImageDrive, AnImageBesideTheHostDriveCopiesBothWays) {
     FatImage image("", 1440);
     image.put("IN.TXT", "from the image\r\n");
@@ -80,9 +110,12 @@ TEST(ImageDrive, AnImageBesideTheHostDriveCopiesBothWays) {
         std::fputs("from the host\r\n", file);
         std::fclose(file);
     }
-    const ProgramOutcome outcome =
-        run_on(image, "copy a:in.txt copied.txt\ncopy out.txt a:out.txt\nfiles\nexit\n",
-               {"--drive", "C=" + host.string(), "--drive", "A=" + image.path()});
+    // A: by the environment, as ONDREL_DRIVE_A=FILE maps it.
+    ProgramStart start;
+    start.arguments = {"--drive", "C=" + host.string()};
+    start.environment = {"ONDREL_DRIVE_A=" + image.path()};
+    start.input = "copy a:in.txt copied.txt\ncopy out.txt a:out.txt\nfiles\nexit\n";
+    const ProgramOutcome outcome = run_program(start);
     EXPECT_EQ(outcome.output.find("Error"), std::string::npos) << outcome.output;
     EXPECT_EQ(image.get("OUT.TXT"), "from the host\r\n");
     EXPECT_TRUE(std::filesystem::exists(host / "copied.txt"));

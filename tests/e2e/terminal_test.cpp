@@ -166,11 +166,11 @@ TEST(Terminal, AKilledProgramLeavesTheTerminalsModesAsTheyWere) {
         text += "line " + std::to_string(i) + "\r\n";
     }
     drive.write_file("LONG.TXT", text);
-    // The program cannot put anything back after SIGKILL: what the terminal has is what it
-    // was sent, as when the link drops. (The pane's own line modes stay raw, as the far end's
-    // would: the host's text ends its lines with CR LF.)
-    TmuxSession session("sh -c 'echo $$ > pid; exec " + std::string(ONDREL_BINARY) +
-                            "'; printf '\\r\\nKILLED\\r\\n'; sleep 60",
+    // The shell cannot put anything back after SIGKILL: what the terminal has is what it was
+    // sent, as when the link drops; its keeper puts the line modes back.
+    TmuxSession session("stty -a > before; sh -c 'echo $$ > pid; exec " +
+                            std::string(ONDREL_BINARY) +
+                            "'; stty -a > after; printf '\\r\\nKILLED\\r\\n'; sleep 60",
                         drive.path().string());
     ASSERT_TRUE(session.started());
     session.tmux("new-window -d -t e2e 'sleep 60'");
@@ -186,7 +186,11 @@ TEST(Terminal, AKilledProgramLeavesTheTerminalsModesAsTheyWere) {
     })) << session.screen();
     const int pid = std::atoi(read_file(drive.path() / "pid").c_str());
     ASSERT_GT(pid, 1);
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // The shell itself is the one child of the process started, its keeper.
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    const int shell = std::atoi(read_file(task + "/children").c_str());
+    ASSERT_GT(shell, 1);
+    ASSERT_EQ(::kill(shell, SIGKILL), 0);
     ASSERT_TRUE(session.wait_for("KILLED")) << session.screen();
     const std::string flags =
         "'#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower} #{cursor_flag} "
@@ -198,6 +202,9 @@ TEST(Terminal, AKilledProgramLeavesTheTerminalsModesAsTheyWere) {
     // The host's text after it is in the terminal's own colours.
     const std::string attributes = session.tmux("capture-pane -p -e -t e2e:0");
     EXPECT_NE(attributes.find("\nKILLED\n"), std::string::npos) << attributes;
+    const std::string before = read_file(drive.path() / "before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(read_file(drive.path() / "after"), before);
 }
 
 TEST(Terminal, SmallTerminalShowsTheCursorsRowAndAResizeRedraws) {

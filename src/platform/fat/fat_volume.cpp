@@ -77,16 +77,43 @@ DosStatus FatVolume::write_entry(const LocatedEntry& located) {
     return window_.write(located.offset, slot);
 }
 
-// The long-name slots first, then the entry: a stop between them leaves a file without its
-// long name, never a long name without its file.
+// An entry's slots rewritten: its long-name slots marked deleted and its own slot made the
+// given one (a deleted mark, or the entry under a new name). Slots that lie side by side, as
+// they nearly always do, go in one write, so that a stop leaves all of them or none: never a
+// long name without its file, nor a file with half of its long name. Slots apart (the long
+// name began in the directory's previous cluster) go one by one, the long name first.
+DosStatus FatVolume::rewrite_slots(const LocatedEntry& located,
+                                   std::span<const std::uint8_t> own_slot) {
+    const std::uint8_t mark = deleted_mark;
+    const std::vector<std::uint64_t>& names = located.long_name_slots;
+    bool side_by_side = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::uint64_t next = i + 1 < names.size() ? names[i + 1] : located.offset;
+        side_by_side = side_by_side && next == names[i] + slot_bytes;
+    }
+    if (!side_by_side) {
+        for (std::uint64_t at : names) {
+            if (DosStatus done = window_.write(at, {&mark, 1}); !done) {
+                return done;
+            }
+        }
+        return window_.write(located.offset, own_slot);
+    }
+    const std::uint64_t first = names.empty() ? located.offset : names.front();
+    std::vector<std::uint8_t> slots(static_cast<std::size_t>(located.offset - first), 0);
+    if (DosStatus read = window_.read(first, slots); !read) {
+        return read;
+    }
+    for (std::size_t at = 0; at < slots.size(); at += slot_bytes) {
+        slots[at] = mark;
+    }
+    slots.insert(slots.end(), own_slot.begin(), own_slot.end());
+    return window_.write(first, slots);
+}
+
 DosStatus FatVolume::clear_slots(const LocatedEntry& located) {
     const std::uint8_t mark = deleted_mark;
-    for (std::uint64_t at : located.long_name_slots) {
-        if (DosStatus done = window_.write(at, {&mark, 1}); !done) {
-            return done;
-        }
-    }
-    return window_.write(located.offset, {&mark, 1});
+    return rewrite_slots(located, {&mark, 1});
 }
 
 DosResult<std::uint64_t> FatVolume::new_slot(std::uint32_t directory) {
@@ -247,13 +274,8 @@ DosStatus FatVolume::rename(const LocatedEntry& located, std::uint32_t directory
     moved.entry.form = entry_form(new_name);
     moved.long_name_slots.clear();
     if (directory == located.directory) {
-        const std::uint8_t mark = deleted_mark;
-        for (std::uint64_t at : located.long_name_slots) {
-            if (DosStatus done = window_.write(at, {&mark, 1}); !done) {
-                return done;
-            }
-        }
-        return write_entry(moved);
+        const auto slot = encode_entry(moved.entry, layout_.width);
+        return rewrite_slots(located, slot);
     }
     if ((located.entry.attribute & DosAttribute::directory) != 0) {
         return DosError::access_denied;

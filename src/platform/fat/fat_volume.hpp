@@ -91,6 +91,7 @@ class FatVolume {
 
   private:
     DosStatus write_entry(const LocatedEntry& located);
+    DosStatus rewrite_slots(const LocatedEntry& located, std::span<const std::uint8_t> own_slot);
     DosStatus clear_slots(const LocatedEntry& located);
     DosStatus free_chain(const ClusterChain& chain, std::uint32_t keep);
     DosResult<std::vector<std::uint32_t>> allocate(std::uint32_t count);

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -25,6 +26,14 @@ constexpr int most_links = 40;
 // A walk that sees an entry change between two of its calls starts again, this many times.
 constexpr int most_walks = 8;
 constexpr int changed_meanwhile = -1;
+
+std::atomic<OpenStepHook> open_step_hook{nullptr};
+
+void run_open_step_hook(OpenStep step, std::string_view relative, int flags) {
+    if (OpenStepHook hook = open_step_hook.load(std::memory_order_relaxed)) {
+        hook(step, relative, flags);
+    }
+}
 
 long call_openat2(int directory_fd, const char* path, int flags, mode_t mode) {
     open_how how{};
@@ -107,7 +116,14 @@ int DriveRoot::open_root(const std::string& host_path, DriveRoot& root) {
     return 0;
 }
 
+void set_open_step_hook(OpenStepHook hook) {
+    open_step_hook.store(hook, std::memory_order_relaxed);
+}
+
 HostOpen DriveRoot::open(std::string_view relative, int flags, mode_t mode) const {
+    if ((flags & O_PATH) == 0) {
+        run_open_step_hook(OpenStep::opening, relative, flags);
+    }
     // The root itself is the object held open: a copy of its descriptor is that object, with
     // nothing to resolve (the common case of a command in the drive's root).
     if (relative.empty() && flags == (O_PATH | O_DIRECTORY)) {
@@ -256,6 +272,7 @@ class Walk {
             result.fd = std::move(step);
             return result;
         }
+        run_open_step_hook(OpenStep::walk_last, name, flags_);
         HostOpen result = opened(retry_interrupted(
             [&] { return ::openat(top(), name.c_str(), flags_ | O_NOFOLLOW | O_CLOEXEC); }));
         if (!result.ok()) {

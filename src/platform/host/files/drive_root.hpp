@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,14 @@ class DriveRoot {
     std::string real_path_;
     bool kernel_resolves_ = false;
 };
+
+// For tests of the guards: a function called before every open beneath a root that opens for
+// real (no O_PATH), with the path and flags asked, and inside a component walk between finding
+// the last component and opening it; it may change the drive there, to show that what was
+// checked is what is used. None in the program.
+enum class OpenStep : std::uint8_t { opening, walk_last };
+using OpenStepHook = void (*)(OpenStep step, std::string_view relative, int flags);
+void set_open_step_hook(OpenStepHook hook);
 
 // "directory/name" for root-relative paths ("" is the root).
 std::string join_relative(std::string_view directory, std::string_view name);

@@ -29,6 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 // How often the processes being ended are looked for again.
 constexpr int look_again_ms = 5;
+// Without /proc a look finds one more generation of those being killed (handed to this process
+// when their parent ended), and may take longer than the bounds: at least this many looks are
+// made whatever the clock says.
+constexpr int generations_looked_for = 8;
 
 // What /proc tells of one process: its parent, its state letter, and its start time, which
 // together with its number names it for good.
@@ -107,9 +111,7 @@ std::vector<pid_t> listed_children(pid_t pid) {
 
 ProcessWalk available_walk() {
     // Fixed for the life of the process: whether the kernel keeps the lists of children.
-    static const ProcessWalk walk = ::access("/proc/thread-self/children", R_OK) == 0
-                                        ? ProcessWalk::children_lists
-                                        : ProcessWalk::parent_scan;
+    static const ProcessWalk walk = snapshot_walk();
     return walk;
 }
 
@@ -149,8 +151,27 @@ struct Found {
     std::vector<pid_t> children;        // the root's own, running or ended, to be reaped
 };
 
+// Without /proc: this process's own children outside `kept`.
+Found own_children_but(const std::vector<pid_t>& kept) {
+    Found found;
+    const ProcessSnapshot& children = scan_own_children();
+    for (std::size_t i = 0; i < children.count; ++i) {
+        const ProcessFacts& child = children.found[i];
+        if (!std::binary_search(kept.begin(), kept.end(), child.pid)) {
+            found.children.push_back(child.pid);
+            if (child.running()) {
+                found.running.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
 // Every process below root outside the subtrees of `kept` (sorted).
 Found find_below(pid_t root, const std::vector<pid_t>& kept, ProcessWalk walk) {
+    if (walk == ProcessWalk::child_scan) {
+        return root == ::getpid() ? own_children_but(kept) : Found{};
+    }
     ProcessTree tree(walk);
     Found found;
     for (pid_t child : tree.children_of(root)) {
@@ -176,25 +197,6 @@ Found find_below(pid_t root, const std::vector<pid_t>& kept, ProcessWalk walk) {
         }
     }
     return found;
-}
-
-// Signals the process found, if its number still names it.
-void send_signal(const ProcessFacts& found, int number) {
-    Descriptor handle(static_cast<int>(::syscall(SYS_pidfd_open, found.pid, 0)));
-    if (!handle.valid() && errno == ESRCH) {
-        return;
-    }
-    std::optional<ProcessFacts> now = read_facts(found.pid);
-    if (!now || now->start_time != found.start_time) {
-        return;
-    }
-    if (handle.valid()) {
-        ::syscall(SYS_pidfd_send_signal, handle.get(), number, nullptr, 0);
-    } else {
-        // No pidfd (an old kernel, no descriptor left): the small window between the check
-        // and the kill is taken.
-        ::kill(found.pid, number);
-    }
 }
 
 void reap(const std::vector<pid_t>& children) {
@@ -245,7 +247,12 @@ std::vector<pid_t> current_children() {
     if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD) {
         return {};
     }
-    std::vector<pid_t> children = ProcessTree(available_walk()).children_of(::getpid());
+    std::vector<pid_t> children;
+    if (available_walk() == ProcessWalk::child_scan) {
+        children = own_children_but({}).children;
+    } else {
+        children = ProcessTree(available_walk()).children_of(::getpid());
+    }
     std::sort(children.begin(), children.end());
     children.erase(std::unique(children.begin(), children.end()), children.end());
     return children;
@@ -258,23 +265,24 @@ void end_processes_since(const std::vector<pid_t>& earlier, EndingBounds bounds)
     const ProcessWalk walk = available_walk();
     Found found = find_below(::getpid(), earlier, walk);
     for (const ProcessFacts& process : found.running) {
-        send_signal(process, SIGHUP);
-        send_signal(process, SIGCONT);
+        signal_if_same(process, SIGHUP);
+        signal_if_same(process, SIGCONT);
     }
     if (gone_by(earlier, walk, found, Clock::now() + bounds.hang_up_grace)) {
         return;
     }
     const auto kill_deadline = Clock::now() + bounds.kill_limit;
+    int looks_left = walk == ProcessWalk::child_scan ? generations_looked_for : 0;
     do {
         // Killed again each time they are looked for: one made since the last look is
         // killed too.
         for (const ProcessFacts& process : found.running) {
-            send_signal(process, SIGKILL);
+            signal_if_same(process, SIGKILL);
         }
     } while (!gone_by(earlier, walk, found,
                       std::min(kill_deadline,
                                Clock::now() + std::chrono::milliseconds(look_again_ms))) &&
-             Clock::now() < kill_deadline);
+             (Clock::now() < kill_deadline || looks_left-- > 0));
 }
 
 std::optional<int> wait_for_child(pid_t child, std::chrono::milliseconds limit) {

@@ -48,7 +48,11 @@ void end_processes_since(const std::vector<pid_t>& earlier, EndingBounds bounds 
 std::optional<int> wait_for_child(pid_t child, std::chrono::milliseconds limit);
 
 // How the processes below are found; tests name each, the shell takes the first available.
-enum class ProcessWalk : unsigned char { children_lists, parent_scan };
+// Without /proc (a build chroot, a sandbox) only this process's own children can be found: by
+// asking each process number whether it names one (child_scan). Those of a child still running
+// are found once it has been ended and they have been handed to this process, so the ending
+// looks again until none is left, however long each look takes.
+enum class ProcessWalk : unsigned char { children_lists, parent_scan, child_scan };
 
 // Every running process below `root` (a zombie is not running), found the given way.
 std::vector<pid_t> running_descendants(pid_t root, ProcessWalk walk);

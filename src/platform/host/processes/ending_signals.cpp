@@ -13,17 +13,23 @@ namespace {
 
 constexpr std::array<int, 4> ending_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 2> interrupt_signals = {SIGINT, SIGQUIT};
+constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 struct EndingState {
     BeforeEnding action = nullptr;
     void* context = nullptr;
     std::array<struct sigaction, ending_signals.size()> previous{};
     std::array<bool, ending_signals.size()> installed{};
+    std::array<struct sigaction, crash_signals.size()> crash_previous{};
+    std::array<bool, crash_signals.size()> crash_installed{};
     volatile sig_atomic_t holding = 0;  // a child runs: SIGINT and SIGQUIT wait for its end
     volatile sig_atomic_t held = 0;     // the signal that waits, or 0
 };
 
 EndingState state;
+
+// The stack the crash handler runs on, so that a stack overflow can still have its last work.
+alignas(16) char crash_stack[64 * 1024];
 
 int slot_of(int number) {
     for (std::size_t i = 0; i < ending_signals.size(); ++i) {
@@ -51,7 +57,63 @@ void on_ending_signal(int number) {
     errno = saved_errno;
 }
 
+int crash_slot_of(int number) {
+    for (std::size_t i = 0; i < crash_signals.size(); ++i) {
+        if (crash_signals[i] == number) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void on_crash_signal(int number, siginfo_t* info, void*) {
+    const int slot = crash_slot_of(number);
+    if (state.action != nullptr) {
+        state.action(state.context, number);
+    }
+    end_every_descendant_now();
+    if (slot >= 0) {
+        ::sigaction(number, &state.crash_previous[static_cast<std::size_t>(slot)], nullptr);
+        state.crash_installed[static_cast<std::size_t>(slot)] = false;
+    }
+    // A fault happens again on the way back and meets the earlier handling; a signal that was
+    // sent (or an abort, which would not come again) is sent again.
+    if (info == nullptr || info->si_code <= 0 || number == SIGABRT) {
+        ::raise(number);
+    }
+}
+
+void install_crash_handlers() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t alternate{};
+        alternate.ss_sp = crash_stack;
+        alternate.ss_size = sizeof crash_stack;
+        ::sigaltstack(&alternate, nullptr);
+    }
+    struct sigaction ours = {};
+    ours.sa_sigaction = on_crash_signal;
+    // SA_RESETHAND and SA_NODEFER: a crash within the last work ends the program at once.
+    ours.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER | SA_RESETHAND;
+    sigemptyset(&ours.sa_mask);
+    for (std::size_t i = 0; i < crash_signals.size(); ++i) {
+        state.crash_installed[i] = false;
+        if (::sigaction(crash_signals[i], nullptr, &state.crash_previous[i]) != 0) {
+            continue;
+        }
+        if ((state.crash_previous[i].sa_flags & SA_SIGINFO) == 0 &&
+            state.crash_previous[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        state.crash_installed[i] = ::sigaction(crash_signals[i], &ours, nullptr) == 0;
+    }
+}
+
 }  // namespace
+
+bool is_crash_signal(int signal_number) {
+    return crash_slot_of(signal_number) >= 0;
+}
 
 EndingSignals::EndingSignals(BeforeEnding action, void* context, bool restart_calls) {
     state.action = action;
@@ -78,6 +140,7 @@ EndingSignals::EndingSignals(BeforeEnding action, void* context, bool restart_ca
         }
         state.installed[i] = ::sigaction(ending_signals[i], &ours, nullptr) == 0;
     }
+    install_crash_handlers();
 }
 
 EndingSignals::~EndingSignals() {
@@ -85,6 +148,12 @@ EndingSignals::~EndingSignals() {
         if (state.installed[i]) {
             ::sigaction(ending_signals[i], &state.previous[i], nullptr);
             state.installed[i] = false;
+        }
+    }
+    for (std::size_t i = 0; i < crash_signals.size(); ++i) {
+        if (state.crash_installed[i]) {
+            ::sigaction(crash_signals[i], &state.crash_previous[i], nullptr);
+            state.crash_installed[i] = false;
         }
     }
     state.holding = 0;

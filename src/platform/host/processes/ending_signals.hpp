@@ -9,6 +9,13 @@
 // job control) stays ignored. While a child program runs, SIGINT and SIGQUIT are meant for the
 // child's job, not for the shell: they are held and acted on when the child has ended.
 //
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) gets the same last work, on a stack of its
+// own so that a stack overflow can still have it: the front end's action (which cannot wait
+// then: the program cannot go on to a better moment), every process below the shell ended,
+// and then the signal takes its earlier course (a sanitizer's report, a core file): a fault
+// happens again on the way back and meets the earlier handling, a signal that was sent is
+// sent again. A crash within that work ends the program at once.
+//
 // One set of handlers exists at a time. The handler runs the front end's action, which must do
 // only async-signal-safe work.
 #pragma once
@@ -19,8 +26,12 @@ namespace ondrel::platform::terminal {
 
 // The front end's last work before the signal ends the program. It answers false when the
 // work cannot be done at this moment (the program is in the middle of changing what it would
-// write); the front end then does it, and calls end_by_signal, as soon as it can.
+// write); the front end then does it, and calls end_by_signal, as soon as it can. For a crash
+// signal (is_crash_signal) it must do what it can at once.
 using BeforeEnding = bool (*)(void* context, int signal_number);
+
+// SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT: the program cannot go on after them.
+bool is_crash_signal(int signal_number);
 
 class EndingSignals {
   public:

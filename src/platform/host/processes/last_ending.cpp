@@ -20,6 +20,10 @@ namespace {
 constexpr long hang_up_grace_ms = 250;
 constexpr long kill_limit_ms = 1000;
 constexpr int look_again_ms = 5;
+// Without /proc a look finds one more generation of those being killed (handed to this process
+// when their parent ended), and may take longer than the bounds: at least this many looks are
+// made whatever the clock says.
+constexpr int generations_looked_for = 8;
 
 volatile sig_atomic_t ending_started = 0;
 
@@ -53,6 +57,8 @@ void signal_running(const ProcessSnapshot& below, int signal_number) {
 // When nothing runs, every ended process below has been handed to this one: one more reaping
 // takes them all.
 bool gone_by(ProcessWalk walk, long deadline_ms, int kill_each_look) {
+    int looks_left =
+        walk == ProcessWalk::child_scan && kill_each_look != 0 ? generations_looked_for : 0;
     for (;;) {
         reap_ended_children();
         const ProcessSnapshot& below = snapshot_below(::getpid(), walk);
@@ -60,13 +66,13 @@ bool gone_by(ProcessWalk walk, long deadline_ms, int kill_each_look) {
             reap_ended_children();
             return true;
         }
-        if (now_ms() >= deadline_ms) {
-            return false;
-        }
         if (kill_each_look != 0) {
             // Killed again each time they are looked for: one made since the last look is
             // killed too.
             signal_running(below, kill_each_look);
+        }
+        if (now_ms() >= deadline_ms && looks_left-- <= 0) {
+            return false;
         }
         ::poll(nullptr, 0, look_again_ms);
     }

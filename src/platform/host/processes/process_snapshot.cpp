@@ -5,8 +5,10 @@
 #include "platform/host/processes/process_snapshot.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -250,7 +252,68 @@ void walk_parent_scan(pid_t root) {
     }
 }
 
+// The highest process number a kernel gives (PID_MAX_LIMIT on 64-bit systems); without /proc
+// the configured limit cannot be read.
+constexpr pid_t highest_pid = 4 * 1024 * 1024;
+
+// A process that ends at once, made to learn the number the kernel gives now.
+int end_at_once(void*) {
+    ::_exit(0);
+}
+alignas(16) char probe_stack[16 * 1024];
+
+// The number the kernel gave last, learned by making a process that ends at once (and reaping
+// it); 0 when none could be made.
+pid_t newest_pid() {
+    const pid_t probe = ::clone(end_at_once, probe_stack + sizeof probe_stack,
+                                CLONE_VM | CLONE_VFORK | SIGCHLD, nullptr);
+    if (probe <= 0) {
+        return 0;
+    }
+    int status = 0;
+    while (::waitpid(probe, &status, 0) < 0 && errno == EINTR) {
+    }
+    return probe;
+}
+
+// Whether pid names a child of this process, and whether it still runs: waitid answers ECHILD
+// for any other number, and leaves an ended child to be reaped.
+bool own_child_state(pid_t pid, bool& running) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return false;
+    }
+    running = info.si_pid == 0;
+    return true;
+}
+
 }  // namespace
+
+const ProcessSnapshot& scan_own_children() {
+    snapshot.count = 0;
+    snapshot.running = 0;
+    // The kernel gives numbers in turn, starting again at the bottom past its limit: every
+    // child of this process got its number after this process and before the probe's, so
+    // unless the numbers went round in between only those are asked.
+    const pid_t self = ::getpid();
+    const pid_t newest = newest_pid();
+    const bool in_turn = newest > self;
+    const pid_t first = in_turn ? self + 1 : 2;
+    const pid_t last = in_turn ? newest : highest_pid;
+    for (pid_t pid = first; pid <= last && snapshot.count < ProcessSnapshot::room; ++pid) {
+        bool running = false;
+        if (own_child_state(pid, running)) {
+            ProcessStat& facts = snapshot.found[snapshot.count++];
+            facts = ProcessStat{};
+            facts.pid = pid;
+            facts.parent = ::getpid();
+            facts.state = running ? 'R' : 'Z';
+            facts.own_child = true;
+            snapshot.running += running ? 1 : 0;
+        }
+    }
+    return snapshot;
+}
 
 bool read_process_stat(pid_t pid, ProcessStat& facts) {
     ProcPath path;
@@ -280,13 +343,20 @@ bool read_process_stat(pid_t pid, ProcessStat& facts) {
 }
 
 ProcessWalk snapshot_walk() {
-    return ::access("/proc/thread-self/children", R_OK) == 0 ? ProcessWalk::children_lists
-                                                             : ProcessWalk::parent_scan;
+    if (::access("/proc/thread-self/children", R_OK) == 0) {
+        return ProcessWalk::children_lists;
+    }
+    return ::access("/proc/self/stat", R_OK) == 0 ? ProcessWalk::parent_scan
+                                                  : ProcessWalk::child_scan;
 }
 
 const ProcessSnapshot& snapshot_below(pid_t root, ProcessWalk walk) {
     snapshot.count = 0;
     snapshot.running = 0;
+    if (walk == ProcessWalk::child_scan) {
+        // Only this process's own children can be found so.
+        return root == ::getpid() ? scan_own_children() : snapshot;
+    }
     if (walk == ProcessWalk::children_lists) {
         walk_children_lists(root);
     } else {
@@ -296,6 +366,15 @@ const ProcessSnapshot& snapshot_below(pid_t root, ProcessWalk walk) {
 }
 
 void signal_if_same(const ProcessStat& found, int signal_number) {
+    if (found.own_child) {
+        // An unreaped child keeps its number: while it is still this process's child, the
+        // number names it.
+        bool running = false;
+        if (own_child_state(found.pid, running) && running) {
+            ::kill(found.pid, signal_number);
+        }
+        return;
+    }
     int handle = static_cast<int>(::syscall(SYS_pidfd_open, found.pid, 0));
     if (handle < 0 && errno == ESRCH) {
         return;

@@ -28,6 +28,9 @@ struct ProcessStat {
     pid_t parent = 0;
     char state = '?';
     unsigned long long start_time = 0;  // clock ticks since boot
+    // Found by asking its number, without /proc: a child of this process, which keeps its
+    // number for as long as this process has not reaped it.
+    bool own_child = false;
 
     // A zombie has ended; its children have already been handed on.
     bool running() const { return state != 'Z' && state != 'X' && state != 'x'; }
@@ -44,7 +47,8 @@ struct ProcessSnapshot {
     std::size_t running = 0;
 };
 
-// The walk the kernel allows: the lists of children where it keeps them.
+// The walk the kernel allows: the lists of children where it keeps them, the child scan where
+// there is no /proc.
 ProcessWalk snapshot_walk();
 
 // Walks down from root the given way into the static snapshot and returns it.
@@ -52,5 +56,9 @@ const ProcessSnapshot& snapshot_below(pid_t root, ProcessWalk walk);
 
 // Sends the signal to the process, if its number still names the process found.
 void signal_if_same(const ProcessStat& found, int signal_number);
+
+// Without /proc: this process's children (running or ended, not yet reaped) into the
+// snapshot, found by asking every process number the kernel may give.
+const ProcessSnapshot& scan_own_children();
 
 }  // namespace ondrel::platform

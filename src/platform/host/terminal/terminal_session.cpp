@@ -20,7 +20,6 @@ namespace ondrel::platform::terminal {
 
 namespace {
 
-constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array<int, 3> attention_signals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int highest_signal = 64;
 
@@ -44,9 +43,6 @@ struct SignalState {
 };
 
 SignalState state;
-
-// A stack for the crash handlers, so that a stack overflow can still put the terminal back.
-alignas(16) char crash_stack[32 * 1024];
 
 void write_all(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -117,16 +113,6 @@ void wake_up() {
 bool before_ending(void*, int signal_number) {
     emergency_restore();
     return state.record == nullptr || state.record(state.record_context, signal_number);
-}
-
-void on_crash_signal(int number, siginfo_t* info, void*) {
-    emergency_restore();
-    ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
-    // A fault happens again when the handler returns and then meets the earlier handling; a
-    // signal that was sent is sent again.
-    if (info == nullptr || info->si_code <= 0 || number == SIGABRT) {
-        ::raise(number);
-    }
 }
 
 void on_attention_signal(int number, siginfo_t*, void*) {
@@ -216,17 +202,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, TerminalFeatures f
     state.record_context = nullptr;
     state.open = 1;
 
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-        stack_t alternate{};
-        alternate.ss_sp = crash_stack;
-        alternate.ss_size = sizeof crash_stack;
-        ::sigaltstack(&alternate, nullptr);
-    }
+    // The ending signals and the crash signals put the terminal back (ending_signals.hpp).
     ending_.emplace(before_ending, nullptr, true);
-    for (int number : crash_signals) {
-        install(number, on_crash_signal, SA_ONSTACK | SA_NODEFER);
-    }
     for (int number : attention_signals) {
         install(number, on_attention_signal, 0);
     }

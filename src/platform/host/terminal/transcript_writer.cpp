@@ -148,10 +148,12 @@ bool TranscriptWriter::record_for_signal(int signal_number) {
     if (finished_ != 0) {
         return true;
     }
-    if (busy_ != 0) {
+    if (busy_ != 0 && !is_crash_signal(signal_number)) {
         waiting_signal_ = signal_number;
         return false;
     }
+    // After a crash the program cannot come back to a better moment: what the transcript holds
+    // is written as it stands, from the room made for it beforehand.
     write_record();
     return true;
 }

@@ -9,7 +9,8 @@
 // already out, then the screen as it stands, as at a normal end. The handler writes them
 // itself with write(2) from room made beforehand, unless the signal came while the
 // transcript was being changed or written; then it is done as soon as that is over, and the
-// process is ended by the signal then.
+// process is ended by the signal then. A crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// has it written at once, as it stands.
 #pragma once
 
 #include <signal.h>
