@@ -48,7 +48,7 @@ HostMachine::HostMachine()
       launcher_(
           front_end_->video(),
           front_end_->interactive() ? platform::ChildInput::terminal : platform::ChildInput::none,
-          dos_),
+          dos_, front_end_->child_keys()),
       machine_{&front_end_->video(), &front_end_->keyboard(), &clock_,   &dos_,
                ports_.get(),         &environment_,           &launcher_} {
     // --trash (ONDREL_TRASH set, and not to 0): del keeps what it deletes in the user's trash.

@@ -221,6 +221,17 @@ constexpr const PlaceRow* find_place(std::uint32_t number) {
     return nullptr;
 }
 
+// Whether a row has that number. (No pointer is compared: a sanitizer build does not take
+// that as a constant.)
+constexpr bool has_place(std::uint32_t number) {
+    for (const PlaceRow& row : place_rows) {
+        if (place_number(row.place) == number) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Numbers from 1 up, in order, each once: a row given twice, or out of its group's order,
 // stops the build.
 constexpr bool place_numbers_ascend() {

@@ -138,7 +138,7 @@ class CallSite {
   public:
     // Implicit: every call names its place as the bare enumerator.
     consteval CallSite(Place place) : location_(place_number(place)) {
-        if (find_place(location_) == nullptr) {
+        if (!has_place(location_)) {
             a_place_has_a_row_in_the_table();
         }
     }

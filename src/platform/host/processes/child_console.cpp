@@ -362,6 +362,24 @@ std::string ChildConsole::take_answers() {
     return answers;
 }
 
+// libvterm keeps the modes to itself; its own key encoder shows them: the Up key comes out in
+// its SS3 form in application cursor mode, keypad 0 as SS3 p in application keypad mode. What
+// it writes for the question is taken back out of the answers.
+ChildKeyModes ChildConsole::key_modes() {
+    if (!state_) {
+        return {};  // nothing written yet: the terminal's modes are its first ones
+    }
+    State& s = *state_;
+    const std::size_t before = s.answers.size();
+    vterm_keyboard_key(s.terminal, VTERM_KEY_UP, VTERM_MOD_NONE);
+    const bool cursor = s.answers.compare(before, std::string::npos, "\x1bOA") == 0;
+    s.answers.resize(before);
+    vterm_keyboard_key(s.terminal, VTERM_KEY_KP_0, VTERM_MOD_NONE);
+    const bool keypad = s.answers.compare(before, std::string::npos, "\x1bOp") == 0;
+    s.answers.resize(before);
+    return {.application_cursor = cursor, .application_keypad = keypad};
+}
+
 void ChildConsole::finish() {
     if (!state_) {
         return;  // nothing was written: the grid's cursor stands where it stood

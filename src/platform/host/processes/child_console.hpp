@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/processes/child_keys.hpp"
 #include "platform/video.hpp"
 
 namespace ondrel::platform {
@@ -32,6 +33,9 @@ class ChildConsole {
     // What the terminal answers the child (cursor position reports, device attributes), in
     // order; empty when there is nothing to send.
     std::string take_answers();
+    // The key modes the child has set (application cursor keys, application keypad), as the
+    // emulator keeps them through every way of setting and resetting them.
+    ChildKeyModes key_modes();
     // The child has ended: the grid's cursor is put where the next character would go (the
     // start of the next row after a character in the last column, the screen scrolling when
     // that is below the last row), and the cursor's visibility is what it was before.

@@ -33,18 +33,22 @@ constexpr auto drain_limit = std::chrono::milliseconds(1000);
 constexpr int exit_check_ms = 10;
 // A stopped child is looked for this often (a pidfd tells only of its end).
 constexpr int stop_check_ms = 250;
+// How long the start of a key sequence waits for the rest before it is taken as it is (a lone
+// ESC is the Esc key), as the shell's own keyboard waits.
+constexpr int escape_wait_ms = 50;
 // Keys are taken from the user only while fewer than this many wait for the child.
 constexpr std::size_t key_backlog_limit = 4096;
 
 // One running child: its terminal, its end, the keys for it.
 class Session {
   public:
-    Session(Video& video, int master, pid_t child, bool forward_keys)
+    Session(Video& video, int master, pid_t child, bool forward_keys, ChildKeys* keys)
         : video_(video),
           console_(video.grid()),
           master_(master),
           child_(child),
-          keys_open_(forward_keys) {
+          keys_open_(forward_keys),
+          keys_(keys) {
         exit_watch_.reset(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
     }
 
@@ -81,8 +85,15 @@ class Session {
         if (ready == 0) {
             // Nothing more to draw for now: the screen is shown before waiting.
             video_.show_now();
+            const bool settling = keys_ != nullptr && keys_->waiting();
             ready = ::poll(fds.data(), static_cast<nfds_t>(count),
-                           exit_watch_.valid() ? stop_check_ms : exit_check_ms);
+                           settling              ? escape_wait_ms
+                           : exit_watch_.valid() ? stop_check_ms
+                                                 : exit_check_ms);
+            if (ready == 0 && settling) {
+                // No more bytes came: a lone ESC is the Esc key.
+                send_keys(keys_->encode({}, console_.key_modes(), true));
+            }
         }
         if (ready < 0 && errno != EINTR) {
             // The wait itself failed; the child is waited for without its terminal.
@@ -138,14 +149,21 @@ class Session {
         if (n > 0) {
             std::string_view typed(keys.data(), static_cast<std::size_t>(n));
             if (master_open_) {
-                to_child_.append(typed);
-                write_to_child();
+                send_keys(keys_ != nullptr ? keys_->encode(typed, console_.key_modes(), false)
+                                           : std::string(typed));
             } else if (typed.find('\x03') != std::string_view::npos) {
                 // The child's terminal is gone but the child is not: Ctrl+C still reaches it.
                 ::kill(-child_, SIGINT);
             }
         } else if (n == 0 || errno != EAGAIN) {
             keys_open_ = false;
+        }
+    }
+
+    void send_keys(const std::string& bytes) {
+        if (!bytes.empty() && master_open_) {
+            to_child_.append(bytes);
+            write_to_child();
         }
     }
 
@@ -194,6 +212,7 @@ class Session {
     Descriptor exit_watch_;
     bool master_open_ = true;
     bool keys_open_;
+    ChildKeys* keys_;  // null: the keys go on as typed
     bool exited_ = false;
     std::string to_child_;
     std::array<char, 65536> buffer_{};
@@ -201,8 +220,8 @@ class Session {
 
 }  // namespace
 
-void run_child_session(Video& video, int master, pid_t child, bool forward_keys) {
-    Session session(video, master, child, forward_keys);
+void run_child_session(Video& video, int master, pid_t child, bool forward_keys, ChildKeys* keys) {
+    Session session(video, master, child, forward_keys, keys);
     session.run();
 }
 

@@ -9,12 +9,16 @@
 
 #include <sys/types.h>
 
+#include "platform/host/processes/child_keys.hpp"
+
 namespace ondrel::platform {
 
 class Video;
 
 // Runs until the child (already started on the terminal whose shell side is master, which does
-// not block) has ended and has been reaped.
-void run_child_session(Video& video, int master, pid_t child, bool forward_keys);
+// not block) has ended and has been reaped. With forward_keys the user's keys reach the child,
+// encoded by keys for the modes it has set (child_keys.hpp), or as typed where keys is null.
+void run_child_session(Video& video, int master, pid_t child, bool forward_keys,
+                       ChildKeys* keys = nullptr);
 
 }  // namespace ondrel::platform

@@ -199,29 +199,6 @@ Found find_below(pid_t root, const std::vector<pid_t>& kept, ProcessWalk walk) {
     return found;
 }
 
-// Signals the process found, if its number still names it.
-void send_signal(const ProcessFacts& found, int number) {
-    if (found.own_child) {
-        signal_if_same(found, number);
-        return;
-    }
-    Descriptor handle(static_cast<int>(::syscall(SYS_pidfd_open, found.pid, 0)));
-    if (!handle.valid() && errno == ESRCH) {
-        return;
-    }
-    std::optional<ProcessFacts> now = read_facts(found.pid);
-    if (!now || now->start_time != found.start_time) {
-        return;
-    }
-    if (handle.valid()) {
-        ::syscall(SYS_pidfd_send_signal, handle.get(), number, nullptr, 0);
-    } else {
-        // No pidfd (an old kernel, no descriptor left): the small window between the check
-        // and the kill is taken.
-        ::kill(found.pid, number);
-    }
-}
-
 void reap(const std::vector<pid_t>& children) {
     for (pid_t child : children) {
         int status = 0;
@@ -288,8 +265,8 @@ void end_processes_since(const std::vector<pid_t>& earlier, EndingBounds bounds)
     const ProcessWalk walk = available_walk();
     Found found = find_below(::getpid(), earlier, walk);
     for (const ProcessFacts& process : found.running) {
-        send_signal(process, SIGHUP);
-        send_signal(process, SIGCONT);
+        signal_if_same(process, SIGHUP);
+        signal_if_same(process, SIGCONT);
     }
     if (gone_by(earlier, walk, found, Clock::now() + bounds.hang_up_grace)) {
         return;
@@ -300,7 +277,7 @@ void end_processes_since(const std::vector<pid_t>& earlier, EndingBounds bounds)
         // Killed again each time they are looked for: one made since the last look is
         // killed too.
         for (const ProcessFacts& process : found.running) {
-            send_signal(process, SIGKILL);
+            signal_if_same(process, SIGKILL);
         }
     } while (!gone_by(earlier, walk, found,
                       std::min(kill_deadline,

@@ -14,8 +14,9 @@
 
 namespace ondrel::platform {
 
-HostProcessLauncher::HostProcessLauncher(Video& video, ChildInput input, StartDirectory& directory)
-    : video_(video), input_(input), directory_(directory) {
+HostProcessLauncher::HostProcessLauncher(Video& video, ChildInput input, StartDirectory& directory,
+                                         ChildKeys* keys)
+    : video_(video), input_(input), directory_(directory), keys_(keys) {
     // Whatever a child leaves behind is handed to the shell when its parent ends, so that
     // the end of the launch can find it.
     become_child_subreaper();
@@ -49,7 +50,11 @@ DosStatus HostProcessLauncher::exec(const std::string& program, const CommandTai
     if (!child) {
         return child.error();
     }
-    run_child_session(video_, child->master.get(), child->pid, input_ == ChildInput::terminal);
+    if (keys_ != nullptr) {
+        keys_->start_child(environment.value("TERM").value_or(""));
+    }
+    run_child_session(video_, child->master.get(), child->pid, input_ == ChildInput::terminal,
+                      keys_);
     // Closing the terminal hangs up the processes that still hold it; the rest are found.
     child->master.reset();
     end_processes_since(earlier);

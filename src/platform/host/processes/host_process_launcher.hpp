@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/processes/child_keys.hpp"
 #include "platform/host/processes/child_signals.hpp"
 #include "platform/host/processes/interpreter_arguments.hpp"
 #include "platform/host/start_directory.hpp"
@@ -53,8 +54,10 @@ enum class ChildInput : std::uint8_t {
 
 class HostProcessLauncher final : public ProcessLauncher {
   public:
-    // The child starts where directory says, asked at each launch.
-    HostProcessLauncher(Video& video, ChildInput input, StartDirectory& directory);
+    // The child starts where directory says, asked at each launch; with terminal input the
+    // user's keys are encoded for it by keys (as typed where there are none).
+    HostProcessLauncher(Video& video, ChildInput input, StartDirectory& directory,
+                        ChildKeys* keys = nullptr);
 
     DosStatus exec(const std::string& program, const CommandTail& tail,
                    const Environment& environment) override;
@@ -63,6 +66,7 @@ class HostProcessLauncher final : public ProcessLauncher {
     Video& video_;
     ChildInput input_;
     StartDirectory& directory_;
+    ChildKeys* keys_;
     std::optional<SignalsToReset> signals_;  // read at the first launch
 };
 

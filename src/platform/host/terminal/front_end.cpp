@@ -15,6 +15,7 @@
 #include "platform/host/terminal/headless_keyboard.hpp"
 #include "platform/host/terminal/headless_video.hpp"
 #include "platform/host/terminal/output_writes.hpp"
+#include "platform/host/terminal/terminal_child_keys.hpp"
 #include "platform/host/terminal/terminal_keyboard.hpp"
 #include "platform/host/terminal/terminal_session.hpp"
 #include "platform/host/terminal/terminal_video.hpp"
@@ -55,6 +56,7 @@ class TerminalFrontEnd : public FrontEnd {
         : transcript_file_(std::move(transcript_file)),
           session_(input_fd, output_fd, entry.features),
           video_(session_, width, height),
+          child_keys_(entry.keys),
           keyboard_(session_, video_, std::move(entry.keys)) {
         if (transcript_file_.valid()) {
             transcript_.emplace(video_.grid(), transcript_file_.get());
@@ -68,6 +70,7 @@ class TerminalFrontEnd : public FrontEnd {
     Video& video() override { return video_; }
     Keyboard& keyboard() override { return keyboard_; }
     bool interactive() const override { return true; }
+    ChildKeys* child_keys() override { return &child_keys_; }
     void finish() override {
         video_.finish();
         if (transcript_) {
@@ -84,6 +87,7 @@ class TerminalFrontEnd : public FrontEnd {
     UniqueFd transcript_file_;
     TerminalSession session_;
     TerminalVideo video_;
+    TerminalChildKeys child_keys_;
     TerminalKeyboard keyboard_;
     std::optional<TranscriptWriter> transcript_;
 };

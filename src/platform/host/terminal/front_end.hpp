@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/processes/child_keys.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/video.hpp"
 
@@ -21,6 +22,9 @@ class FrontEnd {
     // The last screen shown (or written to the transcript) and the terminal handed back.
     // Idempotent; also done on destruction.
     virtual void finish() = 0;
+    // The keys for a child program on the user's terminal; null where the front end gives a
+    // child no keys (headless).
+    virtual ChildKeys* child_keys() { return nullptr; }
 };
 
 // Standard input and output (fd 0 and 1) decide which front end is built. A terminal that

@@ -4,6 +4,7 @@
 
 #include <curses.h>
 #include <term.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -49,6 +50,16 @@ TerminfoEntry read_terminfo_entry(int output_fd, const char* term) {
     entry.keys = terminfo_key_table(string_capability);
     del_curterm(cur_term);
     return entry;
+}
+
+std::vector<KeySequence> read_terminfo_key_forms(const std::string& term) {
+    int status = 0;
+    if (term.empty() || setupterm(term.c_str(), STDOUT_FILENO, &status) != OK) {
+        return {};
+    }
+    std::vector<KeySequence> forms = terminfo_key_forms(string_capability);
+    del_curterm(cur_term);
+    return forms;
 }
 
 std::string terminal_refusal(const TerminfoEntry& entry) {

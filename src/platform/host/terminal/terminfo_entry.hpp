@@ -24,6 +24,10 @@ struct TerminfoEntry {
 // Reads the entry of TERM (or of the terminal named term) for the terminal on output_fd.
 TerminfoEntry read_terminfo_entry(int output_fd, const char* term = nullptr);
 
+// Every key form of the entry of term, for a program on a terminal of that name
+// (terminfo_key_forms); empty when the database has no such entry.
+std::vector<KeySequence> read_terminfo_key_forms(const std::string& term);
+
 // Why the terminal cannot take the screen (TERM=dumb, no cursor addressing), as one line for
 // standard error; empty when it can.
 std::string terminal_refusal(const TerminfoEntry& entry);

@@ -147,6 +147,22 @@ const std::vector<std::string>& terminfo_key_names() {
     return names;
 }
 
+std::vector<KeySequence> terminfo_key_forms(const CapabilityLookup& lookup) {
+    const bool vt220_numbering = lookup("kf13") == "\x1b[25~";
+    std::vector<KeySequence> forms;
+    for (const std::string& name : terminfo_key_names()) {
+        const std::string bytes = lookup(name.c_str());
+        std::optional<Key> key = terminfo_key(name, vt220_numbering);
+        if (bytes.empty() || !key ||
+            std::any_of(forms.begin(), forms.end(),
+                        [&](const KeySequence& form) { return form.key == *key; })) {
+            continue;
+        }
+        forms.push_back({bytes, *key});
+    }
+    return forms;
+}
+
 std::vector<KeySequence> terminfo_key_table(const CapabilityLookup& lookup) {
     const bool vt220_numbering = lookup("kf13") == "\x1b[25~";
     std::vector<KeySequence> table;

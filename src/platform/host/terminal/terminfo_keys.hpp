@@ -29,6 +29,10 @@ std::optional<Key> terminfo_key(const std::string& name, bool vt220_numbering);
 // not already take as that key are kept.
 std::vector<KeySequence> terminfo_key_table(const CapabilityLookup& lookup);
 
+// Every key form the entry names, one per BIOS key (the first name that gives the key): the
+// forms a terminal of that entry sends, for encoding keys for a program that uses it.
+std::vector<KeySequence> terminfo_key_forms(const CapabilityLookup& lookup);
+
 // The names of every key capability terminfo_key knows, in the order they are looked up.
 const std::vector<std::string>& terminfo_key_names();
 

@@ -58,23 +58,44 @@ TEST(ProcessSnapshot, BothWalksFindTheProcessesBelowWithTheirParentsAndStartTime
     testing::end_sample_tree(tree);
 }
 
+// The child answers each SIGUSR1 with a byte on its pipe. Signals one sender sends one
+// process are taken in order, and a kill before all others, so a SIGUSR1 sent after a wrong
+// SIGKILL is never answered: the pipe then ends instead (no waiting on the clock).
+int answer_fd = -1;
+void answer(int) {
+    const char byte = 'a';
+    static_cast<void>(::write(answer_fd, &byte, 1));
+}
+
 TEST(ProcessSnapshot, AProcessIsSignalledOnlyUnderTheStartTimeFound) {
+    int answers[2];
+    ASSERT_EQ(::pipe(answers), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::pause();
-        ::_exit(0);
+        ::close(answers[0]);
+        answer_fd = answers[1];
+        ::signal(SIGUSR1, answer);
+        answer(0);  // ready
+        for (;;) {
+            ::pause();
+        }
     }
+    ::close(answers[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(answers[0], &byte, 1), 1);
     ProcessStat found;
     ASSERT_TRUE(read_process_stat(child, found));
     // The same number with another start time: another process that has been given it.
     ProcessStat other = found;
     other.start_time += 1;
     signal_if_same(other, SIGKILL);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "a process of another start time was hit";
+    ::kill(child, SIGUSR1);
+    EXPECT_EQ(::read(answers[0], &byte, 1), 1) << "a process of another start time was hit";
     signal_if_same(found, SIGKILL);
+    int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ::close(answers[0]);
 }
 
 TEST(ProcessSnapshot, AStatLineIsReadPastANameHoldingBlanksAndBrackets) {
