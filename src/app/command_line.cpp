@@ -136,7 +136,7 @@ std::optional<std::string> bind_port(std::string_view option, std::string_view v
 
 constexpr std::array<OptionRow, 14> options = {{
     {"drive", 'd', "L=DIR", "ONDREL_DRIVE_", map_drive,
-     "host directory DIR as drive L: (C=DIR: start in DIR)"},
+     "host directory or disk image DIR as drive L:"},
     {"columns", 0, "N", "ONDREL_COLUMNS", set_columns, "40 for a 40 x 25 screen, 80 for 80 x 25"},
     {"lpt1", 0, "DEST", "ONDREL_LPT1", bind_port,
      "printer LPT1: a file to append to, or \"|command\""},
