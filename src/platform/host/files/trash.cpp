@@ -106,6 +106,24 @@ bool write_whole(int fd, const std::string& text) {
     return true;
 }
 
+// The entry renamed to `to` below to_fd, never over an entry there: 0, or -1 with errno. A file
+// system that cannot rename without replacing (EINVAL) gets a look first; the name is ours
+// anyway, reserved by the .trashinfo just made.
+int move_without_replacing(int from_fd, const std::string& from, int to_fd, const std::string& to) {
+    if (::renameat2(from_fd, from.c_str(), to_fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL) {
+        return -1;
+    }
+    struct stat there {};
+    if (::fstatat(to_fd, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from_fd, from.c_str(), to_fd, to.c_str());
+}
+
 // The file into the trash open as trash_fd, recorded under `path`: 0 or errno.
 int put_into(int trash_fd, const std::string& path, int directory_fd, const std::string& name) {
     HostOpen files = open_or_make(trash_fd, "files");
@@ -130,8 +148,7 @@ int put_into(int trash_fd, const std::string& path, int directory_fd, const std:
         const bool written = write_whole(record.get(), text);
         int error_number = written ? 0 : (errno != 0 ? errno : EIO);
         record.reset();
-        if (written && ::renameat2(directory_fd, name.c_str(), files.fd.get(), kept.c_str(),
-                                   RENAME_NOREPLACE) == 0) {
+        if (written && move_without_replacing(directory_fd, name, files.fd.get(), kept) == 0) {
             return 0;
         }
         error_number = written ? errno : error_number;
