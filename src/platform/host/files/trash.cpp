@@ -160,16 +160,6 @@ int put_into(int trash_fd, const std::string& path, int directory_fd, const std:
     return ENOSPC;
 }
 
-// The real path of an open directory.
-std::optional<std::string> real_path(int fd) {
-    char buffer[4096];
-    const ssize_t length = ::readlink(descriptor_path(fd).c_str(), buffer, sizeof buffer - 1);
-    if (length <= 0 || buffer[0] != '/') {
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 // The mount a path is on, as the kernel numbers it (or its device where it does not say).
 std::optional<std::uint64_t> mount_of(const std::string& path) {
     struct statx facts {};
@@ -243,16 +233,21 @@ HostOpen topdir_trash(int topdir_fd, uid_t uid) {
     return mine;
 }
 
-int remove_host_entry(const std::optional<Trash>& trash, int directory_fd,
-                      const std::string& name) {
+int remove_host_entry(const std::optional<Trash>& trash, int directory_fd, const std::string& name,
+                      std::string_view root_path, std::string_view relative) {
     if (trash) {
-        return trash->put(directory_fd, name);
+        std::string directory(root_path);
+        if (!relative.empty()) {
+            directory += directory == "/" ? "" : "/";
+            directory += relative;
+        }
+        return trash->put(directory_fd, directory, name);
     }
     return ::unlinkat(directory_fd, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int Trash::put(int directory_fd, const std::string& name) const {
-    const int error_number = put_anywhere(directory_fd, name);
+int Trash::put(int directory_fd, const std::string& directory_path, const std::string& name) const {
+    const int error_number = put_anywhere(directory_fd, directory_path, name);
     // A trash that cannot take the file is the delete refused (access denied), whatever the
     // reason; a file gone meanwhile, or descriptors run out, are what they are.
     const bool kept = error_number == 0 || error_number == ENOENT || error_number == EMFILE ||
@@ -260,16 +255,16 @@ int Trash::put(int directory_fd, const std::string& name) const {
     return kept ? error_number : EACCES;
 }
 
-int Trash::put_anywhere(int directory_fd, const std::string& name) const {
+int Trash::put_anywhere(int directory_fd, const std::string& directory,
+                        const std::string& name) const {
     if (home_trash_.empty()) {
         return EACCES;  // no home named: no trash to keep the file in
     }
-    const std::optional<std::string> directory = real_path(directory_fd);
     struct stat here {};
-    if (!directory || ::fstat(directory_fd, &here) != 0) {
+    if (directory.empty() || directory.front() != '/' || ::fstat(directory_fd, &here) != 0) {
         return EACCES;
     }
-    const std::string original = (*directory == "/" ? "" : *directory) + "/" + name;
+    const std::string original = (directory == "/" ? "" : directory) + "/" + name;
     HostOpen home = open_or_make_path(home_trash_);
     struct stat home_facts {};
     if (!home.ok() || ::fstat(home.fd.get(), &home_facts) != 0) {
@@ -284,7 +279,7 @@ int Trash::put_anywhere(int directory_fd, const std::string& name) const {
     // Another file system (or another mount of this one): the trash at the top of its mount,
     // where the path is kept relative to that top. A file is never copied between file
     // systems: a trash it cannot reach by a rename is refused.
-    const std::string top = top_directory_of(*directory);
+    const std::string top = top_directory_of(directory);
     UniqueFd top_fd(
         retry_interrupted([&] { return ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!top_fd.valid()) {

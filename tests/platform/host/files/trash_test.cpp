@@ -48,8 +48,9 @@ TEST(Trash, ADeletedFileGoesToFilesWithItsInfoBeside) {
     const Trash trash((data.path() / "Trash").string());
     UniqueFd top = open_directory(place.path());
     UniqueFd sub = open_directory(place.path() / "SUB");
-    ASSERT_EQ(trash.put(top.get(), "report one.txt"), 0);
-    ASSERT_EQ(trash.put(sub.get(), "report one.txt"), 0);
+    const std::string place_path = fs::canonical(place.path()).string();
+    ASSERT_EQ(trash.put(top.get(), place_path, "report one.txt"), 0);
+    ASSERT_EQ(trash.put(sub.get(), place_path + "/SUB", "report one.txt"), 0);
 
     const fs::path files = data.path() / "Trash" / "files";
     const fs::path info = data.path() / "Trash" / "info";
