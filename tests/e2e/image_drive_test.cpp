@@ -100,6 +100,26 @@ TEST(ImageDrive, AttributesLabelsAndPatternsAreTheEntriesOwn) {
     EXPECT_EQ(image.get("KEEP.TXT"), "keep\r\n");
 }
 
+TEST(ImageDrive, FreeSpaceIsFreeClustersTimesClusterSize) {
+    struct Case {
+        const char* options;
+        std::uint64_t kilobytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        // 2,847 clusters of 512 bytes, one taken by the file.
+        {"", 1440, " 1457152 Bytes free"},
+        // A volume of more clusters than DOS's 16 bits hold: 65,535 of 32 KiB at most.
+        {"-F 32", 4L * 1024 * 1024, " 2147450880 Bytes free"},
+    };
+    for (const Case& c : cases) {
+        FatImage image(c.options, c.kilobytes);
+        image.put("A.TXT", "a\r\n");
+        const ProgramOutcome outcome = run_on(image, "files\nexit\n");
+        EXPECT_TRUE(shows(outcome, c.line)) << outcome.output;
+    }
+}
+
 TEST(ImageDrive, AnImageBesideTheHostDriveCopiesBothWays) {
     FatImage image("", 1440);
     image.put("IN.TXT", "from the image\r\n");
