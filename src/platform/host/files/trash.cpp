@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,8 @@ constexpr mode_t private_directory = 0700;
 constexpr mode_t private_file = 0600;
 // Names tried in files/ and info/ for one file before the trash is taken as full.
 constexpr int most_names = 1000;
+constexpr std::size_t longest_entry_name = 255;  // NAME_MAX of the file systems of Linux
+constexpr std::string_view info_suffix = ".trashinfo";
 
 HostOpen failed(int error_number) {
     HostOpen none;
@@ -124,6 +127,21 @@ int move_without_replacing(int from_fd, const std::string& from, int to_fd, cons
     return ::renameat(from_fd, from.c_str(), to_fd, to.c_str());
 }
 
+// The name a file is kept under in files/ (its info is that and ".trashinfo"): its own, with
+// ".2", ".3" ... for the second and later of a name, cut where a long name and its info would
+// not fit a directory entry (the info's Path keeps the whole name). A cut never splits a UTF-8
+// character.
+std::string kept_name(const std::string& name, int number) {
+    const std::string suffix = number == 1 ? "" : "." + std::to_string(number);
+    const std::size_t room = longest_entry_name - info_suffix.size() - suffix.size();
+    std::size_t length = std::min(name.size(), room);
+    while (length > 0 && length < name.size() &&
+           (static_cast<unsigned char>(name[length]) & 0xC0U) == 0x80U) {
+        --length;
+    }
+    return name.substr(0, length) + suffix;
+}
+
 // The file into the trash open as trash_fd, recorded under `path`: 0 or errno.
 int put_into(int trash_fd, const std::string& path, int directory_fd, const std::string& name) {
     HostOpen files = open_or_make(trash_fd, "files");
@@ -133,8 +151,8 @@ int put_into(int trash_fd, const std::string& path, int directory_fd, const std:
     }
     const std::string text = trash_info_text(escaped_path(path), local_time_now());
     for (int number = 1; number <= most_names; ++number) {
-        const std::string kept = number == 1 ? name : name + "." + std::to_string(number);
-        const std::string info_name = kept + ".trashinfo";
+        const std::string kept = kept_name(name, number);
+        const std::string info_name = kept + std::string(info_suffix);
         UniqueFd record(retry_interrupted([&] {
             return ::openat(info.fd.get(), info_name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, private_file);

@@ -68,6 +68,23 @@ TEST(Trash, ADeletedFileGoesToFilesWithItsInfoBeside) {
     EXPECT_EQ(fs::status(files).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+TEST(Trash, ANameTooLongForItsInfoIsKeptShorter) {
+    TemporaryDirectory data;
+    TemporaryDirectory place;
+    // 250 bytes: the name fits a directory entry, the name and ".trashinfo" do not, and the
+    // cut would fall inside the two-byte letter after the n's.
+    const std::string letters(244, 'n');
+    const std::string name = letters + "\xc3\xa9.txt";
+    place.write_file(name, "long");
+    UniqueFd top = open_directory(place.path());
+    const std::string place_path = fs::canonical(place.path()).string();
+    ASSERT_EQ(Trash((data.path() / "Trash").string()).put(top.get(), place_path, name), 0);
+    EXPECT_FALSE(place.exists(name));
+    EXPECT_EQ(data.read_file("Trash/files/" + letters), "long");
+    const std::string info = data.read_file("Trash/info/" + letters + ".trashinfo");
+    EXPECT_NE(info.find(letters + "%C3%A9.txt\n"), std::string::npos) << info;
+}
+
 TEST(Trash, InfoTextEscapesThePathAsAUri) {
     EXPECT_EQ(trash_info_text("/home/u/a%20b.txt", "2027-01-03T14:30:00"),
               "[Trash Info]\nPath=/home/u/a%20b.txt\nDeletionDate=2027-01-03T14:30:00\n");
