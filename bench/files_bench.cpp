@@ -1,7 +1,8 @@
 // "files" of a large directory, headless, start to end, against the floor of such a listing
 // (floor_listing: one readdir pass and one stored-attribute read per entry, one thread) on one
-// processor and against "ls -U" on two; then the cost per entry of 100,000 entries against that
-// of 10,000, with the start-up of an "exit" run taken off both, and the peak resident size.
+// processor and against "ls -U" on two; then the growth of the cost per entry from 10,000
+// entries to 100,000 (the start-up of an "exit" run taken off both) against the floor's own
+// growth, and the peak resident size.
 // Half of the names need an alias. Usage: bench_files_bench ONDREL_BINARY
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ using namespace ondrel::bench;
 
 constexpr double goal_floor_ratio = 1.2;
 constexpr double goal_ls_ratio = 3.0;
-constexpr double goal_per_entry_ratio = 1.15;
+constexpr double goal_growth_ratio = 1.05;
 constexpr double goal_peak_mib = 16.0;
 
 struct Setup {
@@ -36,36 +37,50 @@ Side ondrel_files(const Setup& setup, const std::string& directory, const std::s
     return Side{label, {setup.binary}, directory, setup.files_keys, {}};
 }
 
-// The cost per entry at 100,000 against that at 10,000, start-up taken off.
+// The growth of the cost per entry from 10,000 entries to 100,000, start-up taken off,
+// against the floor's own growth on the same directories, all in the same turns.
 bool per_entry_figures(const Setup& setup, const Processors& processors) {
-    std::vector<SideFigures> runs =
-        run_in_turns({ondrel_files(setup, setup.ten_thousand, "10,000"),
-                      ondrel_files(setup, setup.hundred_thousand, "100,000"),
-                      Side{"exit", {setup.binary}, setup.empty, setup.exit_keys, {}}},
-                     processors, 11, 2);
+    std::vector<SideFigures> runs = run_in_turns(
+        {ondrel_files(setup, setup.ten_thousand, "10,000"),
+         ondrel_files(setup, setup.hundred_thousand, "100,000"),
+         Side{"exit", {setup.binary}, setup.empty, setup.exit_keys, {}},
+         Side{"floor 10,000", {setup.floor, "."}, setup.ten_thousand, "/dev/null", {}},
+         Side{"floor 100,000", {setup.floor, "."}, setup.hundred_thousand, "/dev/null", {}},
+         Side{"floor empty", {setup.floor, "."}, setup.empty, "/dev/null", {}}},
+        processors, 11, 2);
     if (runs.empty()) {
         return false;
     }
-    const double start = runs[2].time().median;
-    const double small = (runs[0].time().median - start) / 10000;
-    const double large = (runs[1].time().median - start) / 100000;
+    // Growth of the cost per entry: (large - start) / 100,000 over (small - start) / 10,000.
+    auto growth = [](double small, double large, double start) {
+        return ((large - start) / 100000) / ((small - start) / 10000);
+    };
+    const double ours = growth(runs[0].time().median, runs[1].time().median, runs[2].time().median);
+    const double floor =
+        growth(runs[3].time().median, runs[4].time().median, runs[5].time().median);
     std::vector<double> per_round;
     for (std::size_t i = 0; i < runs[0].samples.size(); ++i) {
-        const double exit_seconds = runs[2].samples[i].seconds;
-        per_round.push_back(((runs[1].samples[i].seconds - exit_seconds) / 100000) /
-                            ((runs[0].samples[i].seconds - exit_seconds) / 10000));
+        per_round.push_back(growth(runs[0].samples[i].seconds, runs[1].samples[i].seconds,
+                                   runs[2].samples[i].seconds) /
+                            growth(runs[3].samples[i].seconds, runs[4].samples[i].seconds,
+                                   runs[5].samples[i].seconds));
     }
     const Spread spread = spread_of(per_round);
-    const double ratio = large / small;
-    const bool met = judged(ratio, spread) <= goal_per_entry_ratio;
+    const double ratio = ours / floor;
+    const bool met = judged(ratio, spread) <= goal_growth_ratio;
     std::printf(
-        "files, cost per entry with the start-up (%s) taken off, %s:\n"
-        "  10,000 entries %s: %.3f us per entry\n  100,000 entries %s: %.3f us per entry\n"
-        "  ratio of medians %.2fx; per round %.2fx (quartiles %.2f-%.2f); goal <= %.2fx: %s\n",
-        time_text(runs[2].time(), runs[2].samples.size()).c_str(), processors.text().c_str(),
-        time_text(runs[0].time(), runs[0].samples.size()).c_str(), small * 1e6,
-        time_text(runs[1].time(), runs[1].samples.size()).c_str(), large * 1e6, ratio,
-        spread.median, spread.lower, spread.upper, goal_per_entry_ratio, met ? "met" : "MISSED");
+        "files, growth of the cost per entry from 10,000 to 100,000 (start-up taken off) "
+        "against the floor's, %s:\n"
+        "  ondrel: 10,000 %s, 100,000 %s, exit %s: growth %.3fx\n"
+        "  floor:  10,000 %s, 100,000 %s, empty %s: growth %.3fx\n"
+        "  ratio of the growths %.3fx; per round %.3fx (quartiles %.3f-%.3f); goal <= %.2fx: %s\n",
+        processors.text().c_str(), time_text(runs[0].time(), runs[0].samples.size()).c_str(),
+        time_text(runs[1].time(), runs[1].samples.size()).c_str(),
+        time_text(runs[2].time(), runs[2].samples.size()).c_str(), ours,
+        time_text(runs[3].time(), runs[3].samples.size()).c_str(),
+        time_text(runs[4].time(), runs[4].samples.size()).c_str(),
+        time_text(runs[5].time(), runs[5].samples.size()).c_str(), floor, ratio, spread.median,
+        spread.lower, spread.upper, goal_growth_ratio, met ? "met" : "MISSED");
     const bool small_enough =
         report_peak("files of 100,000 entries", runs[1].peak_kib(), goal_peak_mib);
     return met && small_enough;

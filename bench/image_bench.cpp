@@ -70,6 +70,81 @@ int names_listed(const std::string& transcript) {
     return count;
 }
 
+// files on the small image against mdir, and the listing's peak on the small and large one.
+bool listing_figures(const std::string& binary, const std::string& work) {
+    const std::string small = work + "/small.img";
+    const std::string large = work + "/large.img";
+    const std::string keys = work + "/files.keys";
+    if (!make_listing_image(work, small, "-F 16", 65536) ||
+        !make_listing_image(work, large, "-F 32", 4L * 1024 * 1024) ||
+        !write_file(keys, "cd dir\nfiles\nexit\n")) {
+        std::printf("image: the images could not be made\n");
+        return false;
+    }
+    if (names_listed(output_of({binary, "--drive", "C=" + small}, work, keys)) != entries) {
+        std::printf("image: files did not list the whole directory\n");
+        return false;
+    }
+    const Processors one = choose_processors(1);
+    std::vector<SideFigures> runs =
+        run_in_turns({Side{"ondrel", {binary, "--drive", "C=" + small}, work, keys, {}},
+                      Side{"mdir", mtools("mdir", small, {"::DIR"}), work, "/dev/null", {}},
+                      Side{"ondrel", {binary, "--drive", "C=" + large}, work, keys, {}}},
+                     one, 31, 3);
+    if (runs.empty()) {
+        return false;
+    }
+    const bool faster = report_ratio("files of 10,000 entries on an image against mdir of them",
+                                     one, runs[0], "ondrel", runs[1], "mdir  ", goal_mdir_ratio);
+    const double extra_mib = (runs[2].peak_kib() - runs[0].peak_kib()) / 1024.0;
+    std::printf(
+        "peak resident size of that listing: %ld KiB on a 64 MiB image, %ld KiB on a 4 GiB "
+        "one: %.2f MiB more, goal at most %.2f MiB: %s\n",
+        runs[0].peak_kib(), runs[2].peak_kib(), extra_mib, goal_extra_mib,
+        extra_mib <= goal_extra_mib ? "met" : "MISSED");
+    return faster && extra_mib <= goal_extra_mib;
+}
+
+// The copy out of an image against the same copy between two host directories.
+bool copy_figures(const std::string& binary, const std::string& work) {
+    const std::string out = work + "/out";
+    const std::string source = work + "/source";
+    const std::string image = work + "/copy.img";
+    const std::string keys = work + "/copy.keys";
+    std::filesystem::create_directory(out);
+    std::filesystem::create_directory(source);
+    output_of({"sh", "-c", "mkfs.fat -F 16 -C '" + image + "' 65536 >/dev/null"}, work,
+              "/dev/null");
+    if (!make_text_file(source + "/BIG.TXT", lines) ||
+        !write_file(keys, "copy a:big.txt out.txt\nexit\n")) {
+        return false;
+    }
+    output_of(mtools("mcopy", image, {source + "/BIG.TXT", "::BIG.TXT"}), work, "/dev/null");
+    const std::string text = contents(source + "/BIG.TXT");
+    const std::vector<std::string> from_image = {binary, "--drive", "C=" + out, "--drive",
+                                                 "A=" + image};
+    const std::vector<std::string> from_host = {binary, "--drive", "C=" + out, "--drive",
+                                                "A=" + source};
+    bool met = true;
+    for (int count : {1, 2}) {
+        const Processors processors = choose_processors(count);
+        std::vector<SideFigures> runs = run_in_turns(
+            {Side{"image", from_image, work, keys, {}}, Side{"host", from_host, work, keys, {}}},
+            processors, 21, 2);
+        met = !runs.empty() &&
+              report_ratio("copy of " + std::to_string(text.size()) +
+                               " bytes out of an image against between host directories",
+                           processors, runs[0], "image", runs[1], "host ", goal_copy_ratio) &&
+              met;
+    }
+    output_of(from_image, work, keys);
+    if (contents(out + "/out.txt") != text) {
+        std::printf("image: the copy out of the image differs from its source\n");
+        met = false;
+    }
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,84 +163,8 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "F%07d.TXT", i);
         std::ofstream(work + "/names/" + name);
     }
-    const std::string small = work + "/small.img";
-    const std::string large = work + "/large.img";
-    const std::string keys = work + "/files.keys";
-    if (!make_listing_image(work, small, "-F 16", 65536) ||
-        !make_listing_image(work, large, "-F 32", 4L * 1024 * 1024) ||
-        !write_file(keys, "cd dir\nfiles\nexit\n")) {
-        std::printf("image: the images could not be made\n");
-        remove_tree(work);
-        return 1;
-    }
-    if (names_listed(output_of({binary, "--drive", "C=" + small}, work, keys)) != entries) {
-        std::printf("image: files did not list the whole directory\n");
-        remove_tree(work);
-        return 1;
-    }
-    bool met = true;
-    bool ran = true;
-    const Processors one = choose_processors(1);
-    std::vector<SideFigures> runs =
-        run_in_turns({Side{"ondrel", {binary, "--drive", "C=" + small}, work, keys, {}},
-                      Side{"mdir", mtools("mdir", small, {"::DIR"}), work, "/dev/null", {}},
-                      Side{"ondrel", {binary, "--drive", "C=" + large}, work, keys, {}}},
-                     one, 31, 3);
-    ran = !runs.empty();
-    if (ran) {
-        met = report_ratio("files of 10,000 entries on an image against mdir of them", one, runs[0],
-                           "ondrel", runs[1], "mdir  ", goal_mdir_ratio);
-        const double extra_mib = (runs[2].peak_kib() - runs[0].peak_kib()) / 1024.0;
-        std::printf(
-            "peak resident size of that listing: %ld KiB on a 64 MiB image, %ld KiB on a 4 GiB "
-            "one: %.2f MiB more, goal at most %.2f MiB: %s\n",
-            runs[0].peak_kib(), runs[2].peak_kib(), extra_mib, goal_extra_mib,
-            extra_mib <= goal_extra_mib ? "met" : "MISSED");
-        met = met && extra_mib <= goal_extra_mib;
-    }
-
-    // The copy: out of an image, and between two host directories.
-    const std::string out = work + "/out";
-    const std::string source = work + "/source";
-    const std::string image = work + "/copy.img";
-    const std::string copy_keys = work + "/copy.keys";
-    std::filesystem::create_directory(out);
-    std::filesystem::create_directory(source);
-    output_of({"sh", "-c", "mkfs.fat -F 16 -C '" + image + "' 65536 >/dev/null"}, work,
-              "/dev/null");
-    if (!make_text_file(source + "/BIG.TXT", lines) ||
-        !write_file(copy_keys, "copy a:big.txt out.txt\nexit\n")) {
-        remove_tree(work);
-        return 1;
-    }
-    output_of(mtools("mcopy", image, {source + "/BIG.TXT", "::BIG.TXT"}), work, "/dev/null");
-    const std::string text = contents(source + "/BIG.TXT");
-    for (int count : {1, 2}) {
-        const Processors processors = choose_processors(count);
-        runs = run_in_turns({Side{"image",
-                                  {binary, "--drive", "C=" + out, "--drive", "A=" + image},
-                                  work,
-                                  copy_keys,
-                                  {}},
-                             Side{"host",
-                                  {binary, "--drive", "C=" + out, "--drive", "A=" + source},
-                                  work,
-                                  copy_keys,
-                                  {}}},
-                            processors, 21, 2);
-        ran = ran && !runs.empty();
-        if (!runs.empty()) {
-            met = report_ratio("copy of " + std::to_string(text.size()) +
-                                   " bytes out of an image against between host directories",
-                               processors, runs[0], "image", runs[1], "host ", goal_copy_ratio) &&
-                  met;
-        }
-    }
-    output_of({binary, "--drive", "C=" + out, "--drive", "A=" + image}, work, copy_keys);
-    if (contents(out + "/out.txt") != text) {
-        std::printf("image: the copy out of the image differs from its source\n");
-        met = false;
-    }
+    const bool listing = listing_figures(binary, work);
+    const bool copy = copy_figures(binary, work);
     remove_tree(work);
-    return ran && met ? 0 : 1;
+    return listing && copy ? 0 : 1;
 }

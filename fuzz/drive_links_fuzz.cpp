@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/platform/host/dos_syscall_filter.hpp"
+#include "../tests/platform/host/files/dos_syscall_filter.hpp"
 #include "fuzz_support.hpp"
 #include "platform/device_backend.hpp"
 #include "platform/host/files/host_dos_file_system.hpp"
@@ -187,7 +187,7 @@ void repoint(const Tree& t, const fs::path& link, const std::string& target) {
     fs::create_symlink(target, link, ignored);
 }
 
-void run_call(DosFileSystem& dos, const Tree& t, std::uint8_t what, std::uint8_t which,
+void run_call(HostDosFileSystem& dos, const Tree& t, std::uint8_t what, std::uint8_t which,
               const std::vector<std::string>& targets) {
     const std::string path = dos_paths[which % dos_paths.size()];
     switch (what % 8) {
@@ -237,10 +237,15 @@ void run_call(DosFileSystem& dos, const Tree& t, std::uint8_t what, std::uint8_t
         }
         case 6:
             if (dos.change_directory(path)) {
-                const std::string host = dos.current_host_directory();
-                const std::string root = t.drive.string();
-                check(host.compare(0, root.size(), root) == 0 &&
-                      (host.size() == root.size() || host[root.size()] == '/'));
+                // Where a child would start: inside the drive.
+                DosResult<UniqueFd> start = dos.open_start_directory();
+                if (start) {
+                    const std::string host =
+                        fs::read_symlink("/proc/self/fd/" + std::to_string(start->get())).string();
+                    const std::string root = fs::canonical(t.drive).string();
+                    check(host.compare(0, root.size(), root) == 0 &&
+                          (host.size() == root.size() || host[root.size()] == '/'));
+                }
                 dos.change_directory("\\");
             }
             break;

@@ -142,7 +142,7 @@ def mutate(root, guards, jobs):
                 os.makedirs(os.path.dirname(os.path.join(tree, relative)), exist_ok=True)
                 shutil.copy2(source, os.path.join(tree, relative))
         build = os.path.join(scratch, "build")
-        if run(["cmake", "-S", tree, "-B", build, "-DONDREL_TESTS=ON"], scratch) != 0:
+        if run(["cmake", "-S", tree, "-B", build, "-DBUILD_TESTING=ON"], scratch) != 0:
             return ["the scratch tree does not configure"]
         faults = []
         for guard in guards:

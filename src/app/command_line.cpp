@@ -136,7 +136,7 @@ std::optional<std::string> bind_port(std::string_view option, std::string_view v
 
 constexpr std::array<OptionRow, 14> options = {{
     {"drive", 'd', "L=DIR", "ONDREL_DRIVE_", map_drive,
-     "host directory DIR as drive L: (C=DIR: start in DIR)"},
+     "host directory or disk image DIR as drive L:"},
     {"columns", 0, "N", "ONDREL_COLUMNS", set_columns, "40 for a 40 x 25 screen, 80 for 80 x 25"},
     {"lpt1", 0, "DEST", "ONDREL_LPT1", bind_port,
      "printer LPT1: a file to append to, or \"|command\""},
@@ -323,14 +323,23 @@ std::string help_text() {
         "type \"exit\" to leave.\n"
         "\n"
         "Mandatory arguments to long options are mandatory for short options too.\n";
-    for (const OptionRow& row : options) {
+    // The options' texts start in one column, two past the widest of their names.
+    auto label_of = [](const OptionRow& row) {
         std::string label = row.short_name != 0 ? std::string("  -") + row.short_name + ", "
                                                 : std::string("      ");
         label += "--" + std::string(row.long_name);
         if (!row.value_name.empty()) {
             label += " " + std::string(row.value_name);
         }
-        label.resize(std::max<std::size_t>(label.size() + 2, 22), ' ');
+        return label;
+    };
+    std::size_t column = 0;
+    for (const OptionRow& row : options) {
+        column = std::max(column, label_of(row).size() + 2);
+    }
+    for (const OptionRow& row : options) {
+        std::string label = label_of(row);
+        label.resize(column, ' ');
         text += label + std::string(row.help) + "\n";
     }
     text +=

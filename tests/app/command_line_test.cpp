@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,10 +154,17 @@ TEST(CommandLine, HelpNamesEveryOptionAndVariable) {
           "man ondrel"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
+    // Every line fits a terminal, and every option's text starts in the same column.
+    std::set<std::size_t> text_columns;
     for (std::size_t start = 0, end; start < help.size(); start = end + 1) {
         end = help.find('\n', start);
-        EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
+        const std::string line = help.substr(start, end - start);
+        EXPECT_LT(line.size(), 80u) << line;
+        if (line.starts_with("  -") || line.starts_with("      --")) {
+            text_columns.insert(line.find_first_not_of(' ', line.find("  ", 6)));
+        }
     }
+    EXPECT_EQ(text_columns.size(), 1u);
     EXPECT_NE(help.find("Report faults"), std::string::npos);
 }
 

@@ -100,6 +100,59 @@ TEST(ImageDrive, AttributesLabelsAndPatternsAreTheEntriesOwn) {
     EXPECT_EQ(image.get("KEEP.TXT"), "keep\r\n");
 }
 
+TEST(ImageDrive, FreeSpaceIsFreeClustersTimesClusterSize) {
+    struct Case {
+        const char* options;
+        std::uint64_t kilobytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        // 2,847 clusters of 512 bytes, one taken by the file.
+        {"", 1440, " 1457152 Bytes free"},
+        // A volume of more clusters than DOS's 16 bits hold: 65,535 of 32 KiB at most.
+        {"-F 32", 4L * 1024 * 1024, " 2147450880 Bytes free"},
+    };
+    for (const Case& c : cases) {
+        FatImage image(c.options, c.kilobytes);
+        image.put("A.TXT", "a\r\n");
+        const ProgramOutcome outcome = run_on(image, "files\nexit\n");
+        EXPECT_TRUE(shows(outcome, c.line)) << outcome.output;
+    }
+}
+
+TEST(ImageDrive, APartitionedDiskAndAFloppyWithoutParameterBlockAreDrives) {
+    // The first FAT partition of a disk with a master boot record.
+    FatImage disk("-F 16", 16384);
+    disk.put("INSIDE.TXT", "in the partition\r\n");
+    disk.partition(0x06);
+    const ProgramOutcome partitioned =
+        run_on(disk, "list inside.txt\ncopy inside.txt second.txt\nfiles\nexit\n");
+    EXPECT_TRUE(shows(partitioned, "in the partition")) << partitioned.output;
+    EXPECT_FALSE(shows(partitioned, "Error")) << partitioned.output;
+    EXPECT_EQ(disk.get("SECOND.TXT"), "in the partition\r\n");
+    EXPECT_EQ(disk.check(), "");
+    // A 720K floppy whose boot sector lost its parameter block: read and written with the
+    // standard 720K layout, sector 0 left as it is.
+    FatImage floppy("", 720);
+    floppy.put("OLD.TXT", "from before\r\n");
+    std::vector<std::uint8_t> bytes = floppy.bytes();
+    std::fill(bytes.begin(), bytes.begin() + 62, 0);
+    floppy.store(bytes);
+    const ProgramOutcome plain = run_on(floppy, "list old.txt\ncopy old.txt new.txt\nexit\n");
+    EXPECT_TRUE(shows(plain, "from before")) << plain.output;
+    EXPECT_FALSE(shows(plain, "Error")) << plain.output;
+    const std::vector<std::uint8_t> after = floppy.bytes();
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 512, bytes.begin()));
+    // The copy is where the standard layout puts it: with the block put back, mtools reads it
+    // and fsck.fat finds the volume sound.
+    const std::vector<std::uint8_t> block = FatImage("", 720).bytes();
+    std::vector<std::uint8_t> restored = after;
+    std::copy(block.begin(), block.begin() + 62, restored.begin());
+    floppy.store(restored);
+    EXPECT_EQ(floppy.get("NEW.TXT"), "from before\r\n");
+    EXPECT_EQ(floppy.check(), "");
+}
+
 TEST(ImageDrive, AnImageBesideTheHostDriveCopiesBothWays) {
     FatImage image("", 1440);
     image.put("IN.TXT", "from the image\r\n");

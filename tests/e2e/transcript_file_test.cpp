@@ -36,9 +36,11 @@ const std::string banner =
     "\n   \u263A Tavrimo Ondrel 1.00\n   By the Ondrel developers\n   Free to copy and share\n\n";
 
 // A session whose inner shell writes its process id and becomes the program.
+// No core file, and a sanitizer build leaves a SIGSEGV to the program's own handling.
 std::string program_command(const std::string& options) {
-    return "sh -c 'echo $$ > pid; exec " + std::string(ONDREL_BINARY) + " " + options +
-           "'; echo ENDED";
+    return "ulimit -c 0; export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0\"; "
+           "sh -c 'echo $$ > pid; exec " +
+           std::string(ONDREL_BINARY) + " " + options + "'; echo ENDED";
 }
 
 TEST(TranscriptFile, KeptBesideTheTerminalAsTheRunGoes) {
@@ -74,7 +76,7 @@ TEST(TranscriptFile, KeptBesideTheTerminalAsTheRunGoes) {
 }
 
 TEST(TranscriptFile, WrittenWhenASignalEndsTheRun) {
-    for (int signal_number : {SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGSEGV}) {
         SCOPED_TRACE(signal_number);
         TemporaryDirectory drive;
         TmuxSession session(program_command("--transcript record.txt"), drive.path().string());

@@ -1,11 +1,11 @@
 // Programs started by the end-to-end tests, the built ondrel above all, with no shell in
 // between: the words are handed over as they are, never parsed again. A start names the
 // directory, the whole of standard input (or a pipe the test goes on writing to), the
-// environment strings set or removed, the resource limits, and where standard output goes
-// (or a pseudo-terminal for both);
-// standard output and standard error are kept in files of the run's own and read back when
-// it ends. The child starts with every signal at its default and none blocked, as a shell at
-// a terminal starts a program, and without core files.
+// environment strings set or removed, the resource limits, and where standard output goes (a
+// file of the run's own, a file named, a pipe, or a pseudo-terminal for input and output
+// both); standard error is kept apart or joins standard output, and what was kept is read
+// back when the run ends. The child starts with every signal at its default and none blocked,
+// as a shell at a terminal starts a program, and without core files.
 #pragma once
 
 #include <sys/resource.h>

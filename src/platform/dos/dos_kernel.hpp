@@ -107,8 +107,10 @@ class DosKernel : public DosFileSystem {
                                       EntryDetail detail, FindMatches& found);
     void add_dot_entries(Resolved& where, std::string_view template_form, EntryDetail detail,
                          std::vector<FoundEntry>& found);
-    // Archive on the first change through a handle (kernel_handles.cpp).
-    static DosStatus settle_archive(OpenFile& file);
+    // Archive on the first change through a handle, and the write of no bytes
+    // (kernel_handles.cpp): out of the way of the plain write.
+    [[gnu::noinline]] static DosStatus settle_archive(OpenFile& file);
+    [[gnu::noinline]] DosResult<std::uint16_t> write_nothing(Handle handle);
 
     std::map<char, MountedDrive> drives_;  // before the handles: files close first
     DeviceBackend* devices_;

@@ -159,7 +159,7 @@ class DriveDirectory {
                                                               EntryDecision decide) = 0;
 
     // Deletes the entry with the DOS name (file_not_found when there is none) if decide,
-    // shown it with its attribute, succeeds. A link of the host is removed itself.
+    // shown it with its attribute, succeeds. The entry itself goes, never what it leads to.
     virtual DosStatus remove(std::string_view dos_name, EntryDecision decide) = 0;
 
     // Delete by pattern: every entry the pattern (a DOS name that may hold "*" and "?", whose
@@ -186,8 +186,8 @@ class Drive {
 
     // Gives the entry dos_name of from the name new_name in to (two directories of this
     // drive, opened for this call), never replacing an entry: access_denied when new_name is
-    // taken. decide is shown the entry first, with its attribute; the kernel has checked the
-    // names and whether a directory may move.
+    // taken. decide is shown the entry first, with its attribute, and answers for the DOS
+    // rules (the new name free, read-only, whether a directory may move).
     virtual DosStatus rename(DriveDirectory& from, std::string_view dos_name, DriveDirectory& to,
                              std::string_view new_name, EntryDecision decide) = 0;
 

@@ -12,17 +12,6 @@ HandleTable::~HandleTable() {
     }
 }
 
-OpenFile* HandleTable::find(Handle handle) {
-    if (handle < first_handle) {
-        return nullptr;
-    }
-    const std::size_t index = handle - first_handle;
-    if (index >= handles_.size() || !handles_[index].in_use) {
-        return nullptr;
-    }
-    return &handles_[index];
-}
-
 DosResult<Handle> HandleTable::add(OpenFile file) {
     std::size_t index = 0;
     while (index < handles_.size() && handles_[index].in_use) {

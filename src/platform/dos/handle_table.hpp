@@ -36,8 +36,14 @@ class HandleTable {
     HandleTable& operator=(const HandleTable&) = delete;
     ~HandleTable();
 
-    // Null when the handle is not open.
-    OpenFile* find(Handle handle);
+    // Null when the handle is not open. Every handle call asks it first: it is inline.
+    OpenFile* find(Handle handle) {
+        const std::size_t index = static_cast<std::size_t>(handle) - first_handle;
+        if (handle < first_handle || index >= handles_.size() || !handles_[index].in_use) {
+            return nullptr;
+        }
+        return &handles_[index];
+    }
     // The lowest free handle, or too many open files when every number is taken.
     DosResult<Handle> add(OpenFile file);
     void release(OpenFile& file);

@@ -51,24 +51,28 @@ DosResult<std::uint16_t> DosKernel::write(Handle handle, std::span<const std::ui
         return devices_->device_write(file->device, offered);
     }
     if (offered.empty()) {
-        // A DOS write of zero bytes sets the file's end at the current position.
-        DosStatus status = truncate(handle);
-        if (!status) {
-            return status.error();
-        }
-        return static_cast<std::uint16_t>(0);
+        return write_nothing(handle);
     }
-    if (DosStatus marked = settle_archive(*file); !marked) {
-        if (marked.error() == DosError::insufficient_disk_space) {
-            return static_cast<std::uint16_t>(0);  // no room for the mark: a full disk
+    if (!file->archive_settled) {
+        if (DosStatus marked = settle_archive(*file); !marked) {
+            if (marked.error() == DosError::insufficient_disk_space) {
+                return static_cast<std::uint16_t>(0);  // no room for the mark: a full disk
+            }
+            return marked.error();
         }
-        return marked.error();
     }
     DosResult<std::uint16_t> count = file->file->write(offered);
-    if (count && *count > 0) {
-        file->written = true;
-    }
+    file->written = file->written || (count.ok() && count.value() > 0);
     return count;
+}
+
+// A DOS write of zero bytes sets the file's end at the current position.
+DosResult<std::uint16_t> DosKernel::write_nothing(Handle handle) {
+    DosStatus status = truncate(handle);
+    if (!status) {
+        return status.error();
+    }
+    return static_cast<std::uint16_t>(0);
 }
 
 DosResult<std::uint32_t> DosKernel::seek(Handle handle, std::int32_t offset, SeekOrigin origin) {

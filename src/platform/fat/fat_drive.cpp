@@ -88,13 +88,14 @@ DosResult<DiskFree> FatDrive::free_space() {
     if (!free) {
         return free.error();
     }
-    // DOS's figures are 16 bits: a volume of more clusters is told in bigger ones (as later
-    // DOS versions report big disks), the sum never above the truth.
+    // DOS's figures are 16 bits: a volume of more clusters is told in bigger ones, up to
+    // 32 KiB, and no more than 65,535 of them even then, as later DOS versions report big
+    // disks (just under 2 GiB), the sum never above the truth.
     const VolumeLayout& layout = volume_->layout();
     std::uint64_t sectors_per_cluster = layout.sectors_per_cluster;
     std::uint64_t total = layout.cluster_count;
     std::uint64_t free_clusters = *free;
-    while (total > 0xFFFF && sectors_per_cluster * 2 <= 0x8000) {
+    while (total > 0xFFFF && layout.bytes_per_sector * sectors_per_cluster * 2 <= 32768) {
         sectors_per_cluster *= 2;
         total /= 2;
         free_clusters /= 2;

@@ -1,6 +1,7 @@
 // FatVolume's file contents: reads and writes through an open file's chain, growing and
 // shortening it in the order that keeps the volume sound.
 #include <algorithm>
+#include <array>
 
 #include "platform/dos_types.hpp"
 #include "platform/fat/fat_volume.hpp"
@@ -46,7 +47,31 @@ DosResult<FatFile> FatVolume::open_file(const LocatedEntry& located) {
     if (located.entry.size > static_cast<std::uint64_t>(chain->length) * layout_.cluster_bytes()) {
         return DosError::sector_not_found;
     }
-    return FatFile{located, std::move(*chain), false};
+    return FatFile{located, std::move(*chain), false, generation(located.offset)};
+}
+
+// An open file's entry must still be where it was, naming the same chain, before the file is
+// changed: one deleted or moved away while open (its clusters freed, maybe given to another
+// file since) is never written, resized or stored again. A rename in place is followed.
+DosStatus FatVolume::check_still_there(FatFile& file) {
+    if (generation(file.located.offset) != file.slot_generation) {
+        return DosError::access_denied;
+    }
+    std::array<std::uint8_t, slot_bytes> slot{};
+    if (DosStatus read = window_.read(file.located.offset, slot); !read) {
+        return read;
+    }
+    if (slot_kind(slot.data()) != SlotKind::entry) {
+        return DosError::access_denied;
+    }
+    const DirectoryEntry now = decode_entry(slot.data(), layout_.width);
+    DirectoryEntry& mine = file.located.entry;
+    if (now.first_cluster != mine.first_cluster ||
+        (mine.first_cluster == 0 && now.form != mine.form)) {
+        return DosError::access_denied;
+    }
+    mine.form = now.form;
+    return {};
 }
 
 DosResult<std::uint32_t> FatVolume::read(FatFile& file, std::uint32_t position,
@@ -131,6 +156,9 @@ DosResult<std::uint32_t> FatVolume::write(FatFile& file, std::uint32_t position,
     if (!writable()) {
         return DosError::write_protected;
     }
+    if (DosStatus there = check_still_there(file); !there) {
+        return there.error();
+    }
     DirectoryEntry& entry = file.located.entry;
     if (position > entry.size) {
         // The gap first, as zeros, through this same path.
@@ -191,6 +219,9 @@ DosStatus FatVolume::truncate(FatFile& file, std::uint32_t position, FatStamp st
     if (!writable()) {
         return DosError::write_protected;
     }
+    if (DosStatus there = check_still_there(file); !there) {
+        return there;
+    }
     DirectoryEntry& entry = file.located.entry;
     while (entry.size < position) {
         static const std::vector<std::uint8_t> zeros(65536, 0);
@@ -239,6 +270,9 @@ DosStatus FatVolume::close(FatFile& file) {
         return {};
     }
     file.written = false;
+    if (DosStatus there = check_still_there(file); !there) {
+        return there;
+    }
     return write_entry(file.located);
 }
 

@@ -113,7 +113,13 @@ DosStatus FatVolume::rewrite_slots(const LocatedEntry& located,
 
 DosStatus FatVolume::clear_slots(const LocatedEntry& located) {
     const std::uint8_t mark = deleted_mark;
+    entry_left(located.offset);
     return rewrite_slots(located, {&mark, 1});
+}
+
+std::uint32_t FatVolume::generation(std::uint64_t offset) const {
+    auto found = generations_.find(offset);
+    return found == generations_.end() ? 0 : found->second;
 }
 
 DosResult<std::uint64_t> FatVolume::new_slot(std::uint32_t directory) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_error.hpp"
@@ -38,6 +39,7 @@ struct FatFile {
     LocatedEntry located;
     ClusterChain chain;
     bool written = false;
+    std::uint32_t slot_generation = 0;  // of its slot when opened: see FatVolume::generation
 };
 
 class FatVolume {
@@ -91,6 +93,7 @@ class FatVolume {
 
   private:
     DosStatus write_entry(const LocatedEntry& located);
+    DosStatus check_still_there(FatFile& file);
     DosStatus rewrite_slots(const LocatedEntry& located, std::span<const std::uint8_t> own_slot);
     DosStatus clear_slots(const LocatedEntry& located);
     DosStatus free_chain(const ClusterChain& chain, std::uint32_t keep);
@@ -101,9 +104,15 @@ class FatVolume {
     DosResult<std::uint64_t> new_slot(std::uint32_t directory);
     DosResult<bool> directory_is_empty(std::uint32_t first_cluster);
 
+    // How many times the entry in a slot was removed or moved away (by its offset): an open
+    // file whose slot's count has changed since it was opened belongs to no entry any more.
+    std::uint32_t generation(std::uint64_t offset) const;
+    void entry_left(std::uint64_t offset) { ++generations_[offset]; }
+
     DeviceWindow window_;
     VolumeLayout layout_;
     AllocationTable table_;
+    std::unordered_map<std::uint64_t, std::uint32_t> generations_;
 };
 
 }  // namespace ondrel::platform::fat

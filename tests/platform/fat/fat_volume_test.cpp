@@ -245,6 +245,47 @@ TEST(FatVolume, AFullVolumeWritesShort) {
     EXPECT_EQ(mounted.image.get("FILL.DAT"), text.substr(0, room));
 }
 
+TEST(FatVolume, AFileDeletedOrMovedWhileOpenIsNeverWrittenAgain) {
+    for (const char* what : {"deleted", "moved", "renamed in place"}) {
+        SCOPED_TRACE(what);
+        Mounted mounted({"-F 12", 1440}, [](const FatImage& image) {
+            image.put("OPEN.TXT", pattern_text(3000, 11));
+            image.make_directory("SUB");
+        });
+        FatVolume& volume = *mounted.volume;
+        auto file = volume.open_file(*volume.find(0, "OPEN.TXT"));
+        ASSERT_TRUE(file);
+        const std::string how(what);
+        if (how == "deleted") {
+            ASSERT_TRUE(volume.remove(*volume.find(0, "OPEN.TXT")));
+            // Its clusters go to a new file, which the stale handle must not reach.
+            mounted.write_file("OTHER.TXT", pattern_text(3000, 12));
+        } else if (how == "moved") {
+            ASSERT_TRUE(volume.rename(*volume.find(0, "OPEN.TXT"),
+                                      volume.find(0, "SUB")->entry.first_cluster, "MOVED.TXT"));
+        } else {
+            ASSERT_TRUE(volume.rename(*volume.find(0, "OPEN.TXT"), 0, "NEWNAME.TXT"));
+        }
+        auto wrote = volume.write(*file, 3000, as_bytes(std::string(5000, 'x')), {});
+        auto cut = volume.truncate(*file, 10, {});
+        auto closed = volume.close(*file);
+        if (how == "renamed in place") {
+            EXPECT_TRUE(wrote && cut && closed);
+            mounted.store();
+            EXPECT_EQ(mounted.image.get("NEWNAME.TXT"), pattern_text(10, 11));
+        } else {
+            EXPECT_EQ(wrote.error(), DosError::access_denied);
+            EXPECT_EQ(cut.error(), DosError::access_denied);
+            mounted.store();
+        }
+        EXPECT_EQ(mounted.image.check(), "");
+        if (how == "deleted") {
+            EXPECT_EQ(mounted.image.get("OTHER.TXT"), pattern_text(3000, 12));
+            EXPECT_EQ(mounted.image.get("OPEN.TXT"), "<missing>");
+        }
+    }
+}
+
 TEST(FatVolume, AWriteProtectedVolumeIsReadOnly) {
     FatImage image("", 1440);
     image.put("A.TXT", "kept");

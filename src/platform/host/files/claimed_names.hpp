@@ -22,6 +22,10 @@ class ClaimedNames {
     // Takes the name the entry's dos_name holds now; false when another entry has it already.
     bool insert(std::uint32_t entry);
     std::size_t size() const { return count_; }
+    // Asks for the slot where a name would go, for an insert a few steps on.
+    void prefetch(std::string_view name) const {
+        __builtin_prefetch(&slots_[hash_of(name) & (slots_.size() - 1)]);
+    }
 
   private:
     static constexpr std::uint64_t empty = ~std::uint64_t{0};

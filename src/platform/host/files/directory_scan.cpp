@@ -6,11 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
-#include "platform/host/host_calls.hpp"
 #include "platform/host/files/listing_entries.hpp"
 #include "platform/host/files/parallel_runs.hpp"
+#include "platform/host/host_calls.hpp"
 
 namespace ondrel::platform {
 
@@ -36,6 +37,9 @@ struct FactsPiece {
     std::vector<HostEntryFacts> facts;
     std::vector<std::optional<std::uint32_t>> stored;
     std::vector<std::uint8_t> found;  // 0: the entry was gone
+    // Set by the reader when the facts are all read: the caller may put them in and drop the
+    // piece.
+    std::atomic<bool> done{false};
 
     FactsPiece() {
         names.reserve(capacity);
@@ -85,34 +89,80 @@ DirectoryIdentity directory_identity(const struct stat& info) {
 
 // The threads that read the facts of a large directory's entries, and their pieces. They look
 // the names up relative to the directory's descriptor, each through one of its own, so that
-// they do not all count references on one open file.
+// they do not all count references on one open file. A piece read is put into the entries by
+// the caller as soon as it sees it done, and dropped: the facts of a million entries are never
+// all held apart from them. Where the caller has the only processor it reads each piece
+// itself as it fills, through one descriptor of its own.
 struct DirectoryScan::Readers {
     const StoredAttributeReader* reader = nullptr;
+    ListingEntries* entries = nullptr;
     int directory_fd = -1;
     EntryDetail describe = EntryDetail::none;
     std::vector<std::unique_ptr<FactsPiece>> pieces;
     std::size_t handed_over = 0;
+    std::size_t put_in = 0;  // the pieces before this one are in the entries, and dropped
     std::optional<StreamedRuns<FactsPiece>> runs;
+    UniqueFd callers_fd;
+    std::string callers_directory;
 
-    void read_facts(FactsPiece& piece) const {
-        UniqueFd own(::openat(directory_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        const int at = own.valid() ? own.get() : directory_fd;
-        // Without getxattrat the stored attribute is read by a path: the directory's own,
-        // through its descriptor, never the names that led to it.
-        const std::string directory = descriptor_path(at);
+    void read_facts(FactsPiece& piece, int at, const std::string& directory) const {
         const std::size_t count = piece.entries.size();
         const bool full = describe == EntryDetail::full;
         (full ? piece.facts.resize(count) : piece.stored.resize(count));
         piece.found.assign(count, 0);
         if (!full) {
             reader->read_entries_stored(at, directory, piece.names, piece.stored, piece.found);
-            return;
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                const char* name = piece.names[k];
+                piece.found[k] =
+                    reader->read_host_entry_facts(at, directory, name, piece.facts[k]) ? 1 : 0;
+            }
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            const char* name = piece.names[k];
-            piece.found[k] =
-                reader->read_host_entry_facts(at, directory, name, piece.facts[k]) ? 1 : 0;
+        std::vector<const char*>().swap(piece.names);  // needed no more
+        piece.done.store(true, std::memory_order_release);
+    }
+    void read_facts(FactsPiece& piece) const {
+        UniqueFd own(::openat(directory_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const int at = own.valid() ? own.get() : directory_fd;
+        // Without getxattrat the stored attribute is read by a path: the directory's own,
+        // through its descriptor, never the names that led to it.
+        read_facts(piece, at, descriptor_path(at));
+    }
+    void put_into_entries(const FactsPiece& piece) const {
+        const bool full = describe == EntryDetail::full;
+        for (std::size_t k = 0; k < piece.entries.size(); ++k) {
+            if (piece.found[k] == 0) {
+                continue;
+            }
+            const std::uint32_t entry = piece.entries[k];
+            if (full) {
+                entries->set_facts(entry, piece.facts[k], EntryDetail::full);
+            } else {
+                entries->set_stored(entry, piece.stored[k]);  // the kind is known already
+            }
         }
+    }
+    // Puts in the pieces read so far, in order, up to the first one still being read (all of
+    // them once the readers are finished).
+    void put_in_done(bool all) {
+        for (; put_in < pieces.size(); ++put_in) {
+            FactsPiece* piece = pieces[put_in].get();
+            if (!all && !piece->done.load(std::memory_order_acquire)) {
+                return;
+            }
+            put_into_entries(*piece);
+            pieces[put_in].reset();
+        }
+    }
+    // The caller reads a piece itself, at once.
+    void read_here(FactsPiece& piece) {
+        if (!callers_fd.valid()) {
+            callers_fd = UniqueFd(::openat(directory_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            callers_directory =
+                descriptor_path(callers_fd.valid() ? callers_fd.get() : directory_fd);
+        }
+        read_facts(piece, callers_fd.valid() ? callers_fd.get() : directory_fd, callers_directory);
     }
     // Hands the pieces made so far to the readers (started with the first): the full ones,
     // or all of them once the directory has been read.
@@ -121,11 +171,17 @@ struct DirectoryScan::Readers {
             runs.emplace(most_readers, [this](FactsPiece& piece) { read_facts(piece); });
         }
         while (handed_over < pieces.size() && (all || pieces[handed_over]->full())) {
-            runs->put(*pieces[handed_over++]);
+            FactsPiece& piece = *pieces[handed_over++];
+            if (runs->most_helpers() == 0) {
+                read_here(piece);
+            } else {
+                runs->put(piece);
+            }
         }
+        put_in_done(false);
     }
     void add(const char* name, std::uint32_t entry) {
-        if (pieces.empty() || pieces.back()->full()) {
+        if (pieces.empty() || !pieces.back() || pieces.back()->full()) {
             pieces.push_back(std::make_unique<FactsPiece>());
         }
         pieces.back()->add(name, entry);
@@ -144,6 +200,7 @@ int DirectoryScan::read(int directory_fd, EntryDetail describe, std::size_t expe
     readers_->reader = &reader;
     readers_->directory_fd = directory_fd;
     readers_->describe = describe;
+    readers_->entries = &entries;
     UniqueFd listed(::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listed.valid()) {
         return errno;
@@ -189,20 +246,8 @@ EntryDetail DirectoryScan::finish(ListingEntries& entries) {
         return EntryDetail::none;
     }
     readers_->runs->finish();
-    const bool full = readers_->describe == EntryDetail::full;
-    for (const std::unique_ptr<FactsPiece>& piece : readers_->pieces) {
-        for (std::size_t k = 0; k < piece->entries.size(); ++k) {
-            if (piece->found[k] == 0) {
-                continue;
-            }
-            const std::uint32_t entry = piece->entries[k];
-            if (full) {
-                entries.set_facts(entry, piece->facts[k], EntryDetail::full);
-            } else {
-                entries.set_stored(entry, piece->stored[k]);  // the kind is known already
-            }
-        }
-    }
+    readers_->entries = &entries;
+    readers_->put_in_done(true);
     const EntryDetail detail = readers_->describe;
     readers_.reset();
     return detail;

@@ -200,6 +200,7 @@ StoredRead read_stored_attribute_of(int fd, const DriveRoot& root, std::string_v
         opened.fd.reset(::openat(fd, ".", read_flags | O_DIRECTORY));
         opened.error_number = opened.ok() ? 0 : errno;
     } else if (S_ISREG(found.info.st_mode)) {
+        // A file this user may not read keeps its user attributes from this user too.
         opened = root.open(relative, read_flags);
     } else {
         return {};  // no other kind keeps user attributes

@@ -53,7 +53,8 @@ class DriveRoot;
 // itself, opened for reading without blocking only once fd shows a directory or regular file
 // (no other kind keeps user attributes, and opening one may act on it), and only when it is
 // the same object: never through /proc, which a build chroot or a sandbox may lack. A read
-// that fails (no read permission, the object replaced meanwhile) is failed, never absent.
+// that fails (a file this user may not read, whose user attributes the kernel keeps from this
+// user too; the object replaced meanwhile) is failed, never absent.
 StoredRead read_stored_attribute_of(int fd, const DriveRoot& root, std::string_view relative);
 
 // What keeps DOS from changing a host file (opening it for writing, creating over it,

@@ -65,18 +65,19 @@ std::array<char, 11> DirectoryListing::form_of(FormKey key) {
 }
 
 std::size_t DirectoryListing::slot_of(FormKey key) const {
-    auto it =
-        std::lower_bound(order_.begin(), order_.end(), key,
-                         [](const Slot& slot, FormKey wanted) { return slot.key() < wanted; });
-    return it != order_.end() && it->key() == key ? static_cast<std::size_t>(it - order_.begin())
-                                                  : no_slot;
+    auto it = std::lower_bound(
+        order_.begin(), order_.end(), key,
+        [this](std::uint32_t slot, FormKey wanted) { return slot_key(slot) < wanted; });
+    return it != order_.end() && slot_key(*it) == key
+               ? static_cast<std::size_t>(it - order_.begin())
+               : no_slot;
 }
 
 const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
     const FormKey key = key_of(dos_name);
     if (std::size_t slot = slot_of(key); slot != no_slot) {
-        const std::uint32_t index = order_[slot].entry;
-        if (index == removed) {
+        const std::uint32_t index = order_[slot];
+        if ((index & removed_bit) != 0) {
             return nullptr;
         }
         found_ = entries_.entry(index);
@@ -91,10 +92,10 @@ const DirectoryEntry* DirectoryListing::find(std::string_view dos_name) const {
 }
 
 void DirectoryListing::settle_alias(std::uint32_t index) {
-    if (alias_pending_[index] == 0) {
+    if (!alias_pending_[index]) {
         return;
     }
-    alias_pending_[index] = 0;
+    alias_pending_[index] = false;
     const std::string dos_name(entries_.dos_name(index));
     const std::string host_name(entries_.host_name(index));
     host_of_alias_.insert_or_assign(dos_name, host_name);
@@ -113,17 +114,17 @@ void DirectoryListing::add(const DirectoryEntry& entry) {
     // A name there already is replaced; one removed before takes its old slot back.
     std::uint32_t* place = nullptr;
     if (std::size_t slot = slot_of(key); slot != no_slot) {
-        place = &order_[slot].entry;
+        place = &order_[slot];
     } else if (auto added = added_.find(key); added != added_.end()) {
         place = &added->second;
     }
-    if (place != nullptr && *place != removed) {
+    if (place != nullptr && (*place & removed_bit) == 0) {
         settle_alias(*place);
         entries_.replace(*place, entry);
         return;
     }
     entries_.add(entry);
-    alias_pending_.push_back(0);
+    alias_pending_.push_back(false);
     if (place != nullptr) {
         *place = index;  // the slot is in use again
     } else {
@@ -136,17 +137,21 @@ void DirectoryListing::remove(std::string_view dos_name) {
     const FormKey key = key_of(dos_name);
     std::uint32_t index = removed;
     if (std::size_t slot = slot_of(key); slot != no_slot) {
-        index = order_[slot].entry;
-        order_[slot].entry = removed;
+        if ((order_[slot] & removed_bit) != 0) {
+            return;
+        }
+        // The entry keeps its DOS name: it is its slot's key.
+        index = order_[slot];
+        order_[slot] |= removed_bit;
     } else if (auto added = added_.find(key); added != added_.end()) {
         index = added->second;
         added_.erase(added);
+        entries_.clear(index);
     }
     if (index == removed) {
         return;
     }
     settle_alias(index);  // an alias stays promised to its host name
-    entries_.clear(index);
     ++unused_entries_;
     compact_if_worth_it();
 }
@@ -159,14 +164,14 @@ void DirectoryListing::compact_if_worth_it() {
         return;
     }
     ListingEntries entries;
-    std::vector<std::uint8_t> pending;
-    std::vector<Slot> order;
+    std::vector<bool> pending;
+    std::vector<std::uint32_t> order;
     const std::size_t live = entries_.size() - unused_entries_;
     entries.reserve(live);
     pending.reserve(live);
     order.reserve(live);
-    for_each_index([&](FormKey key, std::uint32_t index) {
-        order.emplace_back(key, static_cast<std::uint32_t>(entries.size()));
+    for_each_index([&](std::uint32_t index) {
+        order.push_back(static_cast<std::uint32_t>(entries.size()));
         entries.add(entries_.entry(index));
         pending.push_back(alias_pending_[index]);
     });
@@ -267,23 +272,9 @@ void DirectoryCache::read_directory(DirectoryListing& listing, int directory_fd,
     // The aliases the read before issued are looked up now, while the facts are still being
     // read (the readers touch nothing but their own pieces).
     listing.settle_aliases();
-    std::vector<std::uint8_t> new_alias = assign_dos_names(
-        entries, listing.alias_of_host_, listing.host_of_alias_, listing.next_number_);
-    std::vector<DirectoryListing::Slot> order;
-    order.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto index = static_cast<std::uint32_t>(i);
-        if (!entries.dos_name(index).empty()) {  // else no alias was left (ten million similar)
-            order.emplace_back(DirectoryListing::key_of(entries.dos_name(index)), index);
-        }
-    }
-    DirectoryListing::sort_by_key(order);
-    // Two DOS names with one form cannot arise; should they, the first stands.
-    order.erase(std::unique(order.begin(), order.end(),
-                            [](const DirectoryListing::Slot& a, const DirectoryListing::Slot& b) {
-                                return a.head == b.head && a.tail == b.tail;
-                            }),
-                order.end());
+    std::vector<bool> new_alias = assign_dos_names(entries, listing.alias_of_host_,
+                                                   listing.host_of_alias_, listing.next_number_);
+    std::vector<std::uint32_t> order = DirectoryListing::key_order(entries);
     listing.fresh_detail_ = scan.finish(entries);
     listing.alias_pending_ = std::move(new_alias);
     // The guess at the number of entries may have been far too high for a small directory.

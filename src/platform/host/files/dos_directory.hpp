@@ -41,7 +41,7 @@ class DirectoryListing {
     // Calls visit(index) for every entry in DOS name order.
     template <typename Visit>
     void for_each_number(Visit&& visit) const {
-        for_each_index([&](FormKey, std::uint32_t index) { visit(index); });
+        for_each_index(visit);
     }
     const ListingEntries& entries() const { return entries_; }
     // The directory was read by the latest listing() call, asked to describe the entries:
@@ -59,28 +59,20 @@ class DirectoryListing {
     static FormKey key_of(std::string_view dos_name);
     static std::array<char, 11> form_of(FormKey key);
     static constexpr std::uint32_t removed = 0xFFFFFFFFU;
-    // Sixteen bytes: the key's two numbers side by side with the entry's.
-    struct Slot {
-        std::uint64_t head = 0;
-        std::uint32_t tail = 0;
-        std::uint32_t entry = removed;  // index in entries_
-        Slot() = default;
-        Slot(FormKey key, std::uint32_t index) : head(key.head), tail(key.tail), entry(index) {}
-        FormKey key() const { return {head, tail}; }
-        // Key order, and of two with one key (which cannot arise) the first entry first.
-        bool operator<(const Slot& other) const {
-            return head != other.head ? head < other.head
-                                      : ((std::uint64_t{tail} << 32) | entry) <
-                                            ((std::uint64_t{other.tail} << 32) | other.entry);
-        }
-    };
-    // Sorts slots added in entry order into key order (the order of Slot's operator<).
-    static void sort_by_key(std::vector<Slot>& slots);
+    // The entries that have a DOS name, in the order of its directory form; of two with one
+    // form (which cannot arise) the first entry alone.
+    static std::vector<std::uint32_t> key_order(const ListingEntries& entries);
 
-    // Calls visit(key, index) for the live entries in key order: the sorted slots merged
-    // with those added since.
+    // Calls visit(index) for the live entries in key order: the sorted slots merged with
+    // those added since.
     template <typename Visit>
     void for_each_index(Visit&& visit) const;
+    // A slot of order_: the entry's number, with removed_bit set once it is removed (the
+    // entry keeps its DOS name, and so the slot its key).
+    static constexpr std::uint32_t removed_bit = 0x80000000U;
+    FormKey slot_key(std::uint32_t slot) const {
+        return key_of(entries_.dos_name(slot & ~removed_bit));
+    }
     // The position of the key's slot in order_, or no_slot.
     static constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
     std::size_t slot_of(FormKey key) const;
@@ -96,10 +88,11 @@ class DirectoryListing {
     ListingEntries entries_;
     mutable DirectoryEntry found_;  // what find() found last
     // Per entry: its alias was issued by the latest read and is not yet in the two maps.
-    std::vector<std::uint8_t> alias_pending_;
-    // Sorted by key. A removed entry leaves its slot (marked removed), so a long run of
-    // deletes costs no moves; a name added again takes its old slot.
-    std::vector<Slot> order_;
+    std::vector<bool> alias_pending_;  // a bit each
+    // The entries in key order, four bytes each: the key is the entry's DOS name's. A removed
+    // entry leaves its slot (marked removed), so a long run of deletes costs no moves; a name
+    // added again takes its old slot.
+    std::vector<std::uint32_t> order_;
     // Entries added under keys that have no slot, by key.
     std::map<FormKey, std::uint32_t> added_;
     // Entries no slot leads to any more (removed, or left without a name by the read).
@@ -119,26 +112,29 @@ template <typename Visit>
 void DirectoryListing::for_each_index(Visit&& visit) const {
     auto added = added_.begin();
     for (std::size_t k = 0; k < order_.size(); ++k) {
-        const Slot& slot = order_[k];
+        const std::uint32_t slot = order_[k];
         if (k + ListingEntries::look_ahead < order_.size()) {
-            entries_.prefetch(order_[k + ListingEntries::look_ahead].entry);
+            entries_.prefetch(order_[k + ListingEntries::look_ahead] & ~removed_bit);
         }
-        for (; added != added_.end() && added->first < slot.key(); ++added) {
-            visit(added->first, added->second);
+        if (added != added_.end()) {
+            for (const FormKey key = slot_key(slot); added != added_.end() && added->first < key;
+                 ++added) {
+                visit(added->second);
+            }
         }
-        if (slot.entry != removed) {
-            visit(slot.key(), slot.entry);
+        if ((slot & removed_bit) == 0) {
+            visit(slot);
         }
     }
     for (; added != added_.end(); ++added) {
-        visit(added->first, added->second);
+        visit(added->second);
     }
 }
 
 template <typename Visit>
 void DirectoryListing::for_each(Visit&& visit) const {
-    for_each_index([&](FormKey key, std::uint32_t index) {
-        const std::array<char, 11> form = form_of(key);
+    for_each_index([&](std::uint32_t index) {
+        const std::array<char, 11> form = form_of(key_of(entries_.dos_name(index)));
         visit(std::string_view(form.data(), form.size()), index);
     });
 }

@@ -51,10 +51,11 @@ std::optional<SpellingRank> plain_spelling(std::string_view name, char* upper) {
     return has_lower ? SpellingRank::lower_case : SpellingRank::exact;
 }
 
-// An alias basis in a few bytes, kept for the many entries of a large directory that need
-// one: its base has at most eight characters and its extension at most three.
+// An alias basis in a few bytes: its base has at most eight characters and its extension at
+// most three.
 class PackedBasis {
   public:
+    PackedBasis() = default;
     explicit PackedBasis(const AliasBasis& basis)
         : base_length_(static_cast<std::uint8_t>(std::min<std::size_t>(basis.base.size(), 8))),
           extension_length_(
@@ -65,10 +66,6 @@ class PackedBasis {
     }
     std::string_view base() const { return {base_.data(), base_length_}; }
     std::string_view extension() const { return {extension_.data(), extension_length_}; }
-    AliasBasis unpacked() const {
-        return AliasBasis{std::string(base_.data(), base_length_),
-                          std::string(extension_.data(), extension_length_), needs_tail_};
-    }
 
   private:
     std::array<char, 8> base_{};
@@ -81,23 +78,23 @@ class PackedBasis {
 // One naming of a freshly read directory, phase by phase.
 class NameAssignment {
   public:
-    explicit NameAssignment(ListingEntries& entries)
-        : entries_(entries), claimed_(entries), basis_of_(entries.size(), 0) {
-        // Room for every entry's basis up front: what is not used is never touched.
-        bases_.reserve(entries.size());
+    explicit NameAssignment(ListingEntries& entries) : entries_(entries), claimed_(entries) {
+        // Room for every entry up front: what is not used is never touched.
+        unnamed_.reserve(entries.size());
     }
 
     // Each host name that is a valid DOS name is sorted by its rank among the spellings of
-    // that name (own_name_precedence.hpp); the others keep their alias basis, for the tail
-    // they need. Exact spellings take their names now: no two spell one DOS name.
+    // that name (own_name_precedence.hpp); the others need an alias. Exact spellings take
+    // their names now: no two spell one DOS name.
     void rank_spellings() {
-        exact_.reserve(entries_.size());
         char upper[12];
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
             const std::string_view host_name = entries_.host_name(i);
             if (const std::optional<SpellingRank> rank = plain_spelling(host_name, upper)) {
                 entries_.set_dos_name(i, std::string_view(upper, host_name.size()));
-                (*rank == SpellingRank::exact ? exact_ : lower_case_).push_back(i);
+                if (*rank == SpellingRank::lower_case) {
+                    lower_case_.push_back(i);
+                }
                 continue;
             }
             AliasBasis basis = alias_basis(host_name);
@@ -106,11 +103,12 @@ class NameAssignment {
                 const SpellingRank rank = spelling_rank(host_name, name);
                 if (rank != SpellingRank::other) {
                     entries_.set_dos_name(i, name);
-                    (rank == SpellingRank::exact ? exact_ : lower_case_).push_back(i);
+                    if (rank == SpellingRank::lower_case) {
+                        lower_case_.push_back(i);
+                    }
                     continue;
                 }
             }
-            keep_basis(i, basis);
             (basis.needs_tail ? unnamed_ : other_case_).push_back(i);
         }
     }
@@ -120,10 +118,17 @@ class NameAssignment {
     // these names' twin; an alias (with its "~") only one that has a "~".
     void take_leading_spellings() {
         const bool twins_possible = !lower_case_.empty() || !other_case_.empty();
-        claimed_.reserve((twins_possible ? exact_.size() + lower_case_.size() : 0) +
-                         other_case_.size() + unnamed_.size());
-        for (std::uint32_t i : exact_) {
-            if (twins_possible || has_tilde(i)) {
+        const std::size_t named = entries_.size() - other_case_.size() - unnamed_.size();
+        claimed_.reserve((twins_possible ? named : 0) + other_case_.size() + unnamed_.size());
+        // The entries named so far and not in lower case are the exact spellings: they go in
+        // first, the lower-case ones after them.
+        std::vector<bool> lower_case(lower_case_.empty() ? 0 : entries_.size(), false);
+        for (std::uint32_t i : lower_case_) {
+            lower_case[i] = true;
+        }
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            if (!entries_.dos_name(i).empty() && (lower_case.empty() || !lower_case[i]) &&
+                (twins_possible || has_tilde(i))) {
                 claimed_.insert(i);
             }
         }
@@ -139,7 +144,7 @@ class NameAssignment {
     void take_other_spellings() {
         sort_by_host_name(other_case_, entries_);
         for (std::uint32_t i : other_case_) {
-            if (!claim(i, basis_name(bases_[basis_of_[i]].unpacked()))) {
+            if (!claim(i, basis_name(alias_basis(entries_.host_name(i))))) {
                 give_way(i);
             }
         }
@@ -158,22 +163,40 @@ class NameAssignment {
     // aliases begin alike share one counter, found by the alias with tail 1 (the base's first
     // six characters and the extension). In host-name order such names mostly follow each
     // other, so the counter of the name before serves while those agree.
-    std::vector<std::uint8_t> issue_new_aliases(
+    std::vector<bool> issue_new_aliases(
         const std::unordered_map<std::string, std::string>& host_of_alias,
         std::unordered_map<std::string, unsigned>& next_number) {
-        std::vector<std::uint8_t> new_alias(entries_.size(), 0);
+        std::vector<bool> new_alias(entries_.size(), false);
         sort_by_host_name(unnamed_, entries_);
-        const PackedBasis* counter_basis = nullptr;
+        PackedBasis counter_basis;
         unsigned* counter = nullptr;
         char alias[alias_room];
-        for (std::uint32_t i : unnamed_) {
-            const PackedBasis& basis = bases_[basis_of_[i]];
-            if (counter == nullptr || basis.extension() != counter_basis->extension() ||
-                basis.base().substr(0, 6) != counter_basis->base().substr(0, 6)) {
+        char ahead_alias[alias_room];
+        constexpr std::size_t ahead = ListingEntries::look_ahead;
+        for (std::size_t k = 0; k < unnamed_.size(); ++k) {
+            const std::uint32_t i = unnamed_[k];
+            // The entries a few steps on come out of order: their records and names are asked
+            // for ahead, and the slot of the alias the name that many on takes where it goes on
+            // with this counter (mostly so: such names mostly follow each other).
+            if (k + ahead < unnamed_.size()) {
+                entries_.prefetch(unnamed_[k + ahead]);
+            }
+            if (k + ahead / 2 < unnamed_.size()) {
+                entries_.prefetch_host_name(unnamed_[k + ahead / 2]);
+            }
+            if (counter != nullptr) {
+                claimed_.prefetch(std::string_view(
+                    ahead_alias,
+                    write_alias_with_tail(counter_basis.base(), counter_basis.extension(),
+                                          *counter + ahead / 2, ahead_alias)));
+            }
+            const PackedBasis basis(basis_for_alias(entries_.host_name(i)));
+            if (counter == nullptr || basis.extension() != counter_basis.extension() ||
+                basis.base().substr(0, 6) != counter_basis.base().substr(0, 6)) {
                 const std::size_t length =
                     write_alias_with_tail(basis.base(), basis.extension(), 1, alias);
                 counter = &next_number[std::string(alias, length)];
-                counter_basis = &basis;
+                counter_basis = basis;
             }
             unsigned& number = *counter;
             for (number = std::max(number, 1U); number < 10000000U; ++number) {
@@ -183,7 +206,7 @@ class NameAssignment {
                     continue;
                 }
                 if (claim(i, name)) {
-                    new_alias[i] = 1;
+                    new_alias[i] = true;
                     ++number;  // taken now: the next name tries the one after
                     break;
                 }
@@ -193,15 +216,14 @@ class NameAssignment {
     }
 
   private:
-    void keep_basis(std::uint32_t i, const AliasBasis& basis) {
-        basis_of_[i] = static_cast<std::uint32_t>(bases_.size());
-        bases_.emplace_back(basis);
+    // The basis an entry's alias is made of, worked out again when the alias is issued rather
+    // than kept for a million entries: a valid name that a twin took has its blanks removed.
+    static AliasBasis basis_for_alias(std::string_view host_name) {
+        AliasBasis basis = alias_basis(host_name);
+        return basis.needs_tail ? basis : alias_tail_basis(host_name);
     }
     // A name taken by a twin before it: the entry gets an alias instead.
-    void give_way(std::uint32_t i) {
-        keep_basis(i, alias_tail_basis(entries_.host_name(i)));
-        unnamed_.push_back(i);
-    }
+    void give_way(std::uint32_t i) { unnamed_.push_back(i); }
     bool has_tilde(std::uint32_t i) const {
         return entries_.dos_name(i).find('~') != std::string_view::npos;
     }
@@ -225,10 +247,6 @@ class NameAssignment {
 
     ListingEntries& entries_;
     ClaimedNames claimed_;
-    // The bases of the entries that may need an alias, and where each entry's is.
-    std::vector<PackedBasis> bases_;
-    std::vector<std::uint32_t> basis_of_;
-    std::vector<std::uint32_t> exact_;
     std::vector<std::uint32_t> lower_case_;
     std::vector<std::uint32_t> other_case_;
     std::vector<std::uint32_t> unnamed_;
@@ -236,7 +254,7 @@ class NameAssignment {
 
 }  // namespace
 
-std::vector<std::uint8_t> assign_dos_names(
+std::vector<bool> assign_dos_names(
     ListingEntries& entries, const std::unordered_map<std::string, std::string>& alias_of_host,
     const std::unordered_map<std::string, std::string>& host_of_alias,
     std::unordered_map<std::string, unsigned>& next_number) {

@@ -17,7 +17,7 @@ namespace ondrel::platform {
 // Each entry's dos_name is set (left empty when no name was left); the result marks the
 // entries given an alias by this read. alias_of_host and host_of_alias hold the aliases
 // issued before; next_number the next number to try per alias base.
-std::vector<std::uint8_t> assign_dos_names(
+std::vector<bool> assign_dos_names(
     ListingEntries& entries, const std::unordered_map<std::string, std::string>& alias_of_host,
     const std::unordered_map<std::string, std::string>& host_of_alias,
     std::unordered_map<std::string, unsigned>& next_number);

@@ -199,7 +199,8 @@ DosStatus HostDirectory::remove(std::string_view dos_name, dos::EntryDecision de
         return allowed;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
-    if (const int error_number = remove_host_entry(drive_.trash(), fd_.get(), entry.host_name);
+    if (const int error_number = remove_host_entry(drive_.trash(), fd_.get(), entry.host_name,
+                                                   drive_.root().real_path(), relative_);
         error_number != 0) {
         return dos_error_from_host({error_number, DosFunction::remove, true});
     }

@@ -25,9 +25,17 @@ std::uint64_t name_chunk(std::string_view name, std::size_t depth) {
     return chunk;
 }
 
+// Twelve bytes: the chunk as two halves, so that a million keys and their spare room take
+// 24 MB rather than 32.
 struct ChunkKey {
-    std::uint64_t chunk = 0;
+    std::uint32_t high = 0;
+    std::uint32_t low = 0;
     std::uint32_t index = 0;
+    void set(std::uint64_t chunk) {
+        high = static_cast<std::uint32_t>(chunk >> 32);
+        low = static_cast<std::uint32_t>(chunk);
+    }
+    bool same_chunk(const ChunkKey& other) const { return high == other.high && low == other.low; }
 };
 
 struct Run {
@@ -56,20 +64,18 @@ void sort_by_host_name(std::vector<std::uint32_t>& indices, const ListingEntries
             if (i + ahead / 2 < run.last) {
                 entries.prefetch_host_name(keys[i + ahead / 2].index);
             }
-            keys[i].chunk = name_chunk(entries.host_name(keys[i].index), run.depth);
+            keys[i].set(name_chunk(entries.host_name(keys[i].index), run.depth));
         }
-        radix_sort<8>(keys.data() + run.first, keys.data() + run.last, spare,
-                      [](const ChunkKey& key, std::size_t digit) -> unsigned {
-                          return static_cast<unsigned>(key.chunk >> (8 * digit)) & 0xFFU;
-                      });
+        radix_sort(keys.data() + run.first, keys.data() + run.last, spare,
+                   [](const ChunkKey& key) { return (std::uint64_t{key.high} << 32) | key.low; });
         // Names agree on a chunk only when none of them ended inside it (a name holds no
         // zero byte), so a run of them goes on to the next eight bytes.
         for (std::size_t i = run.first; i < run.last;) {
             std::size_t j = i + 1;
-            while (j < run.last && keys[j].chunk == keys[i].chunk) {
+            while (j < run.last && keys[j].same_chunk(keys[i])) {
                 ++j;
             }
-            if (j - i > 1 && (keys[i].chunk & 0xFFU) != 0) {
+            if (j - i > 1 && (keys[i].low & 0xFFU) != 0) {
                 runs.push_back({i, j, run.depth + 8});
             }
             i = j;

@@ -148,7 +148,8 @@ DosResult<Outcome> delete_candidate(const HostDirectory& where, const std::strin
     }
     // The entry itself goes (for a link, the link, not what it leads to).
     if (const int error_number =
-            remove_host_entry(where.drive().trash(), where.fd(), entry.host_name);
+            remove_host_entry(where.drive().trash(), where.fd(), entry.host_name,
+                              where.drive().root().real_path(), where.relative());
         error_number != 0) {
         return error_number == ENOENT ? Outcome::gone
                                       : DosResult<Outcome>(dos_error_from_host(

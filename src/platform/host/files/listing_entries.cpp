@@ -67,14 +67,14 @@ void ListingEntries::replace(std::uint32_t i, const DirectoryEntry& entry) {
 }
 
 void ListingEntries::clear(std::uint32_t i) {
-    records_[i].dos_length = 0;
+    records_[i].set_dos_length(0);
     records_[i].flags &= name_bits;
 }
 
 void ListingEntries::set_dos_name(std::uint32_t i, std::string_view name) {
     Record& record = records_[i];
-    record.dos_length = static_cast<std::uint8_t>(std::min(name.size(), dos_name_room));
-    copy_short(record.dos_name.data(), name.data(), record.dos_length);
+    record.set_dos_length(std::min(name.size(), dos_name_room));
+    copy_short(record.dos_name.data(), name.data(), record.dos_length());
 }
 
 void ListingEntries::set_facts(std::uint32_t i, const HostEntryFacts& facts, EntryDetail detail) {
@@ -83,7 +83,7 @@ void ListingEntries::set_facts(std::uint32_t i, const HostEntryFacts& facts, Ent
         (record.flags & name_bits) | facts_bit | (facts.stored ? stored_bit : 0) |
         (facts.owner_writable ? writable_bit : 0) | (facts.is_directory ? facts_directory_bit : 0) |
         (detail == EntryDetail::full ? full_facts_bit : 0));
-    record.stored = facts.stored.value_or(0);
+    record.set_stored(facts.stored.value_or(0));
     if (detail == EntryDetail::full) {
         if (sizes_.size() < records_.size()) {
             sizes_.resize(records_.size());
@@ -101,7 +101,7 @@ bool ListingEntries::facts_of(std::uint32_t i, HostEntryFacts& facts) const {
     facts.is_directory = (record.flags & facts_directory_bit) != 0;
     facts.owner_writable = (record.flags & writable_bit) != 0;
     if ((record.flags & stored_bit) != 0) {
-        facts.stored = record.stored;
+        facts.stored = record.stored();
     }
     if ((record.flags & full_facts_bit) != 0) {
         facts.size = sizes_[i].size;

@@ -37,7 +37,7 @@ class ListingEntries {
         return {host_name_text(i), records_[i].host_length};
     }
     std::string_view dos_name(std::uint32_t i) const {
-        return {records_[i].dos_name.data(), records_[i].dos_length};
+        return {records_[i].dos_name.data(), records_[i].dos_length()};
     }
     // A DOS name has at most dos_name_room bytes; an empty one means none.
     void set_dos_name(std::uint32_t i, std::string_view name);
@@ -55,7 +55,7 @@ class ListingEntries {
         record.flags = static_cast<std::uint8_t>(
             (record.flags & name_bits) | facts_bit | (stored ? stored_bit : 0) | writable_bit |
             ((record.flags & directory_bit) != 0 ? facts_directory_bit : 0));
-        record.stored = stored.value_or(0);
+        record.set_stored(stored.value_or(0));
     }
     bool facts_of(std::uint32_t i, HostEntryFacts& facts) const;
 
@@ -88,14 +88,32 @@ class ListingEntries {
     static constexpr std::uint8_t name_bits = directory_bit | link_bit | dot_bit;
     static constexpr std::size_t block_size = std::size_t{1} << 16;
 
+    // Twenty bytes. Of a stored attribute only the bits an attribute is made of are kept
+    // (read-only, hidden, system, archive: dos_attributes.cpp drops the others), four bits
+    // beside the DOS name's length.
     struct Record {
         std::array<char, dos_name_room> dos_name{};
-        std::uint8_t dos_length = 0;
+        std::uint8_t length_and_stored = 0;  // the DOS name's length, then the stored bits
         std::uint8_t flags = 0;
         std::uint16_t host_length = 0;
         std::uint32_t host = 0;  // block << 16 | offset in the block
-        std::uint32_t stored = 0;
+
+        std::uint8_t dos_length() const { return length_and_stored & 0x0FU; }
+        void set_dos_length(std::size_t length) {
+            length_and_stored = static_cast<std::uint8_t>((length_and_stored & 0xF0U) | length);
+        }
+        // Read-only, hidden and system are bits 0-2 of an attribute, archive bit 5.
+        std::uint32_t stored() const {
+            const unsigned bits = length_and_stored >> 4;
+            return (bits & 0x07U) | ((bits & 0x08U) << 2);
+        }
+        void set_stored(std::uint32_t value) {
+            const unsigned bits = (value & 0x07U) | ((value >> 2) & 0x08U);
+            length_and_stored =
+                static_cast<std::uint8_t>((length_and_stored & 0x0FU) | (bits << 4));
+        }
     };
+    static_assert(sizeof(Record) == 20);
     // The size and time of the entries read with every fact, by entry (sized when needed).
     struct SizeAndTime {
         std::uint64_t size = 0;

@@ -6,9 +6,11 @@ namespace ondrel::platform {
 
 namespace {
 
-// The largest threshold the allocator takes on a 64-bit host; a block this large is rare
-// enough to have a mapping of its own.
-constexpr int mapped_from_bytes = 32 * 1024 * 1024;
+// A block this large has a mapping of its own, given back when freed: the tables of a
+// directory of a hundred thousand entries stay below it and are reused, while those of a
+// million (20 MB of entries, 16 MB of keys being sorted) would otherwise stay resident after
+// use beside the next ones, which seldom fit in their place.
+constexpr int mapped_from_bytes = 4 * 1024 * 1024;
 // Freed memory at the top of the heap is given back once this much has gathered.
 constexpr int given_back_from_bytes = 64 * 1024 * 1024;
 

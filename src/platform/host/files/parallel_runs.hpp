@@ -47,6 +47,10 @@ class StreamedRuns {
     StreamedRuns(const StreamedRuns&) = delete;
     StreamedRuns& operator=(const StreamedRuns&) = delete;
 
+    // How many helper threads may be started: none where the caller has the only processor,
+    // and then each piece is best done by the caller at once.
+    std::size_t most_helpers() const { return most_helpers_; }
+
     void put(Piece& piece) {
         bool start_helper = false;
         {

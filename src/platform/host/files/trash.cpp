@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,8 @@ constexpr mode_t private_directory = 0700;
 constexpr mode_t private_file = 0600;
 // Names tried in files/ and info/ for one file before the trash is taken as full.
 constexpr int most_names = 1000;
+constexpr std::size_t longest_entry_name = 255;  // NAME_MAX of the file systems of Linux
+constexpr std::string_view info_suffix = ".trashinfo";
 
 HostOpen failed(int error_number) {
     HostOpen none;
@@ -106,6 +109,39 @@ bool write_whole(int fd, const std::string& text) {
     return true;
 }
 
+// The entry renamed to `to` below to_fd, never over an entry there: 0, or -1 with errno. A file
+// system that cannot rename without replacing (EINVAL) gets a look first; the name is ours
+// anyway, reserved by the .trashinfo just made.
+int move_without_replacing(int from_fd, const std::string& from, int to_fd, const std::string& to) {
+    if (::renameat2(from_fd, from.c_str(), to_fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL) {
+        return -1;
+    }
+    struct stat there {};
+    if (::fstatat(to_fd, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from_fd, from.c_str(), to_fd, to.c_str());
+}
+
+// The name a file is kept under in files/ (its info is that and ".trashinfo"): its own, with
+// ".2", ".3" ... for the second and later of a name, cut where a long name and its info would
+// not fit a directory entry (the info's Path keeps the whole name). A cut never splits a UTF-8
+// character.
+std::string kept_name(const std::string& name, int number) {
+    const std::string suffix = number == 1 ? "" : "." + std::to_string(number);
+    const std::size_t room = longest_entry_name - info_suffix.size() - suffix.size();
+    std::size_t length = std::min(name.size(), room);
+    while (length > 0 && length < name.size() &&
+           (static_cast<unsigned char>(name[length]) & 0xC0U) == 0x80U) {
+        --length;
+    }
+    return name.substr(0, length) + suffix;
+}
+
 // The file into the trash open as trash_fd, recorded under `path`: 0 or errno.
 int put_into(int trash_fd, const std::string& path, int directory_fd, const std::string& name) {
     HostOpen files = open_or_make(trash_fd, "files");
@@ -115,8 +151,8 @@ int put_into(int trash_fd, const std::string& path, int directory_fd, const std:
     }
     const std::string text = trash_info_text(escaped_path(path), local_time_now());
     for (int number = 1; number <= most_names; ++number) {
-        const std::string kept = number == 1 ? name : name + "." + std::to_string(number);
-        const std::string info_name = kept + ".trashinfo";
+        const std::string kept = kept_name(name, number);
+        const std::string info_name = kept + std::string(info_suffix);
         UniqueFd record(retry_interrupted([&] {
             return ::openat(info.fd.get(), info_name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, private_file);
@@ -130,8 +166,7 @@ int put_into(int trash_fd, const std::string& path, int directory_fd, const std:
         const bool written = write_whole(record.get(), text);
         int error_number = written ? 0 : (errno != 0 ? errno : EIO);
         record.reset();
-        if (written && ::renameat2(directory_fd, name.c_str(), files.fd.get(), kept.c_str(),
-                                   RENAME_NOREPLACE) == 0) {
+        if (written && move_without_replacing(directory_fd, name, files.fd.get(), kept) == 0) {
             return 0;
         }
         error_number = written ? errno : error_number;
@@ -141,16 +176,6 @@ int put_into(int trash_fd, const std::string& path, int directory_fd, const std:
         }
     }
     return ENOSPC;
-}
-
-// The real path of an open directory.
-std::optional<std::string> real_path(int fd) {
-    char buffer[4096];
-    const ssize_t length = ::readlink(descriptor_path(fd).c_str(), buffer, sizeof buffer - 1);
-    if (length <= 0 || buffer[0] != '/') {
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 // The mount a path is on, as the kernel numbers it (or its device where it does not say).
@@ -226,16 +251,21 @@ HostOpen topdir_trash(int topdir_fd, uid_t uid) {
     return mine;
 }
 
-int remove_host_entry(const std::optional<Trash>& trash, int directory_fd,
-                      const std::string& name) {
+int remove_host_entry(const std::optional<Trash>& trash, int directory_fd, const std::string& name,
+                      std::string_view root_path, std::string_view relative) {
     if (trash) {
-        return trash->put(directory_fd, name);
+        std::string directory(root_path);
+        if (!relative.empty()) {
+            directory += directory == "/" ? "" : "/";
+            directory += relative;
+        }
+        return trash->put(directory_fd, directory, name);
     }
     return ::unlinkat(directory_fd, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int Trash::put(int directory_fd, const std::string& name) const {
-    const int error_number = put_anywhere(directory_fd, name);
+int Trash::put(int directory_fd, const std::string& directory_path, const std::string& name) const {
+    const int error_number = put_anywhere(directory_fd, directory_path, name);
     // A trash that cannot take the file is the delete refused (access denied), whatever the
     // reason; a file gone meanwhile, or descriptors run out, are what they are.
     const bool kept = error_number == 0 || error_number == ENOENT || error_number == EMFILE ||
@@ -243,16 +273,16 @@ int Trash::put(int directory_fd, const std::string& name) const {
     return kept ? error_number : EACCES;
 }
 
-int Trash::put_anywhere(int directory_fd, const std::string& name) const {
+int Trash::put_anywhere(int directory_fd, const std::string& directory,
+                        const std::string& name) const {
     if (home_trash_.empty()) {
         return EACCES;  // no home named: no trash to keep the file in
     }
-    const std::optional<std::string> directory = real_path(directory_fd);
     struct stat here {};
-    if (!directory || ::fstat(directory_fd, &here) != 0) {
+    if (directory.empty() || directory.front() != '/' || ::fstat(directory_fd, &here) != 0) {
         return EACCES;
     }
-    const std::string original = (*directory == "/" ? "" : *directory) + "/" + name;
+    const std::string original = (directory == "/" ? "" : directory) + "/" + name;
     HostOpen home = open_or_make_path(home_trash_);
     struct stat home_facts {};
     if (!home.ok() || ::fstat(home.fd.get(), &home_facts) != 0) {
@@ -267,7 +297,7 @@ int Trash::put_anywhere(int directory_fd, const std::string& name) const {
     // Another file system (or another mount of this one): the trash at the top of its mount,
     // where the path is kept relative to that top. A file is never copied between file
     // systems: a trash it cannot reach by a rename is refused.
-    const std::string top = top_directory_of(*directory);
+    const std::string top = top_directory_of(directory);
     UniqueFd top_fd(
         retry_interrupted([&] { return ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!top_fd.valid()) {

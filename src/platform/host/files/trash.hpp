@@ -32,24 +32,27 @@ class Trash {
     static std::optional<Trash> for_user(const Environment& environment);
     explicit Trash(std::string home_trash) : home_trash_(std::move(home_trash)) {}
 
-    // Moves the entry `name` of the directory open as directory_fd (the entry itself, never
-    // what a link leads to) into the trash: 0, or the errno of the failure, with nothing
-    // moved and nothing left in the trash. A trash that cannot take the file answers EACCES,
-    // as a delete refused; ENOENT means the file was gone already.
-    int put(int directory_fd, const std::string& name) const;
+    // Moves the entry `name` of the directory open as directory_fd, whose absolute host path
+    // is directory_path (the entry itself, never what a link leads to) into the trash: 0, or the
+    // errno of the failure, with nothing moved and nothing left in the trash. A trash that cannot
+    // take the file answers EACCES, as a delete refused; ENOENT means the file was gone already.
+    int put(int directory_fd, const std::string& directory_path, const std::string& name) const;
 
     const std::string& home_trash() const { return home_trash_; }
 
   private:
     // put's work; its errno as the host gave it.
-    int put_anywhere(int directory_fd, const std::string& name) const;
+    int put_anywhere(int directory_fd, const std::string& directory, const std::string& name) const;
 
     std::string home_trash_;
 };
 
 // The end of an entry that is deleted: into the trash when there is one, else unlinked.
-// 0, or the errno of the failure (the entry is then still there).
-int remove_host_entry(const std::optional<Trash>& trash, int directory_fd, const std::string& name);
+// The directory is open as directory_fd, at `relative` below a drive's root whose real path
+// is root_path (known without /proc). 0, or the errno of the failure (the entry is then still
+// there).
+int remove_host_entry(const std::optional<Trash>& trash, int directory_fd, const std::string& name,
+                      std::string_view root_path, std::string_view relative);
 
 // The trash directory at the top of a mount (topdir_fd) for uid, opened; made when missing.
 // Fails (with its errno) when neither form may be used: .Trash-$uid a link, no directory, or

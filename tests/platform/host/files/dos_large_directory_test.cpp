@@ -4,12 +4,20 @@
 // names of 1 to 11 letters, names this layer made, device names, aliases that share a base,
 // names that are no entry, and names removed and made again within a run; in a fresh run and
 // in one whose listing a host change left stale; and an alias issued earlier keeps its file.
+// A name held by its upper- or lower-case spelling is found on a thread that cannot read a
+// directory at all.
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_names.hpp"
@@ -108,6 +116,12 @@ void read_listing(DosFileSystem& dos) {
     EXPECT_FALSE(dos.find_first("BIG\\NO*.NO", 0, state));
 }
 
+// Has the listing of the drive's root read.
+void read_root(DosFileSystem& dos) {
+    FindState state;
+    EXPECT_FALSE(dos.find_first("NO*.NO", 0, state));
+}
+
 // What a lookup of path answers: the file's text, or the DOS error of the open and of the
 // attribute query.
 std::string answer_for(DosFileSystem& dos, const std::string& path) {
@@ -202,6 +216,63 @@ TEST(DosLargeDirectory, OneNameAnswersAsTheFullListingDoesAfterAHostChange) {
         // The host changes again, so that the next name meets a stale listing too.
         drive.directory.write_file("BIG/touch", "");
         std::filesystem::remove(drive.host_path("BIG/touch"));
+    }
+}
+
+// Makes every directory read of this thread (getdents64) fail with EPERM; false when the
+// filter cannot be installed here.
+bool refuse_directory_reads() {
+#if defined(__x86_64__)
+    constexpr unsigned architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned architecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getdents64, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+TEST(DosLargeDirectory, ANameHeldInUpperOrLowerCaseIsFoundWithoutReadingTheDirectory) {
+    TestDrive drive;
+    fill_big_directory(drive);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const char* path :
+         {"BIG\\README.TXT", "BIG\\NOTES.TXT", "BIG\\CAFE.TXT", "BIG\\ABCDEFGH.IJK", "BIG\\Q",
+          "BIG\\NINECHAR.AB", "BIG\\MY NOTES.TXT", "BIG\\MADEMORE.DOC", "BIG\\M A.B",
+          "BIG\\SUBDIR", "BIG\\LOWERDIR"}) {
+        expected.emplace_back(path, answer_for(*drive.dos, path));
+    }
+    // A fresh run that has read the drive's root alone, on a thread that cannot read a
+    // directory at all, answers each the same.
+    drive.restart();
+    read_root(*drive.dos);
+    bool filtered = true;
+    std::thread thread([&] {
+        filtered = refuse_directory_reads();
+        if (!filtered) {
+            return;
+        }
+        for (const auto& [path, answer] : expected) {
+            EXPECT_EQ(answer_for(*drive.dos, path), answer) << path;
+        }
+        // A name held in mixed case only needs the listing, which this thread cannot read.
+        EXPECT_EQ(answer_for(*drive.dos, "BIG\\MIXED.TXT").find("text Mixed.Txt"),
+                  std::string::npos);
+    });
+    thread.join();
+    if (!filtered) {
+        GTEST_SKIP() << "no system-call filter here";
     }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -26,12 +28,27 @@ namespace {
 using testing::find_names;
 using testing::TestDrive;
 
-// An empty /proc for this process alone: false where that is not allowed.
-bool hide_proc() {
-    return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") == 0;
-}
+// An empty /proc for this process alone while it lives: false where that is not allowed. The
+// real one is shown again at the end, for what the process's own end reads there (the leak
+// checker of the sanitizer builds).
+class HiddenProc {
+  public:
+    HiddenProc()
+        : hidden_(::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                  ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") == 0) {}
+    ~HiddenProc() {
+        if (hidden_) {
+            ::umount2("/proc", MNT_DETACH);
+        }
+    }
+    HiddenProc(const HiddenProc&) = delete;
+    HiddenProc& operator=(const HiddenProc&) = delete;
+    bool hidden() const { return hidden_; }
+
+  private:
+    bool hidden_;
+};
 
 bool store(const std::string& path, const char* value) {
     return ::lsetxattr(path.c_str(), "user.DOSATTRIB", value, std::char_traits<char>::length(value),
@@ -92,8 +109,54 @@ TEST(DosWithoutProc, TheAnswersWithProc) {
     expect_answers_as_with_proc();
 }
 
+// A file its owner may write but not read, opened for writing by that owner (in a process of
+// its own with that user's credentials: root reads anything). The kernel keeps its user
+// attributes from a user who may not read it, with /proc or without: a read-only bit may be
+// stored there, so the write is refused as access denied, never as a missing file.
+int write_only_file_opened(TestDrive& drive) {
+    constexpr uid_t other_user = 65534;
+    drive.directory.write_file("wo.txt", "w");
+    std::filesystem::permissions(drive.directory.path(), std::filesystem::perms::all);
+    if (::chown(drive.host_path("wo.txt").c_str(), other_user, other_user) != 0 ||
+        ::chmod(drive.host_path("wo.txt").c_str(), 0200) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(other_user, other_user, other_user) != 0 ||
+            ::setresuid(other_user, other_user, other_user) != 0) {
+            ::_exit(255);
+        }
+        // As a program that user started is: a change of user leaves a process undumpable,
+        // and its /proc/self then its owner's no more.
+        ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+        DosResult<Handle> opened = drive.dos->open("WO.TXT", AccessMode::write_only);
+        ::_exit(opened ? 0 : static_cast<int>(opened.error()));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DosWithoutProc, AnAttributeThatCannotBeReadRefusesAsAccessDenied) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "changing to another user needs root";
+    }
+    {
+        TestDrive drive;
+        EXPECT_EQ(write_only_file_opened(drive), static_cast<int>(DosError::access_denied));
+    }
+    const HiddenProc proc;
+    if (!proc.hidden()) {
+        GTEST_SKIP() << "mounting over /proc needs root (CAP_SYS_ADMIN)";
+    }
+    TestDrive drive;
+    EXPECT_EQ(write_only_file_opened(drive), static_cast<int>(DosError::access_denied));
+}
+
 TEST(DosWithoutProc, StoredAttributesAreReadFromTheObjectsThemselves) {
-    if (!hide_proc()) {
+    const HiddenProc proc;
+    if (!proc.hidden()) {
         GTEST_SKIP() << "mounting over /proc needs root (CAP_SYS_ADMIN)";
     }
     ASSERT_FALSE(std::filesystem::exists("/proc/self"));

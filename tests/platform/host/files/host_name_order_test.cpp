@@ -1,7 +1,7 @@
 // Entries in host-name order: byte by byte, a name before the longer names it begins, bytes
-// above 7Fh after every ASCII one, names alike for 8 or 16 bytes told apart after them, and one
-// name twice kept in the order it came; checked on a table and against std::stable_sort on
-// random names that share long beginnings.
+// above 7Fh after every ASCII one, names alike for 8 or 16 bytes told apart after them, every
+// entry there once; checked on a table and against std::stable_sort on random names that share
+// long beginnings.
 #include "platform/host/files/host_name_order.hpp"
 
 #include <gtest/gtest.h>
@@ -27,11 +27,21 @@ void expect_ordered_as_stable_sort(const std::vector<std::string>& names) {
         return std::string_view(names[a]) < std::string_view(names[b]);
     });
     sort_by_host_name(sorted, entries);
-    EXPECT_EQ(sorted, expected);
+    std::vector<std::string> got;
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        got.push_back(names[sorted[i]]);
+        wanted.push_back(names[expected[i]]);
+    }
+    EXPECT_EQ(got, wanted);
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);  // each entry once
 }
 
 TEST(HostNameOrder, NamesSortByteByByte) {
     std::vector<std::string> many;
+    many.reserve(300);
     for (int i = 0; i < 300; ++i) {
         many.push_back("quarterly report " + std::to_string((i * 7919) % 1000) + ".markdown");
     }

@@ -132,7 +132,7 @@ TEST(HostRename, ACopyCutShortByAFullDiskKeepsTheSource) {
     }
     TestDrive drive;
     ASSERT_TRUE(mount_tmpfs(drive.host_path("small"), "64k"));
-    const std::string bytes(512 * 1024, 'x');
+    const std::string bytes(std::size_t{512} * 1024, 'x');
     drive.directory.write_file("big.dat", bytes);
     EXPECT_NE(drive.dos->rename("BIG.DAT", "SMALL\\BIG.DAT").error(), DosError::none);
     EXPECT_TRUE(drive.directory.read_file("big.dat") == bytes);

@@ -81,6 +81,15 @@ TEST(ListingEntries, NamesKindsAndFactsComeBackAsSet) {
     EXPECT_FALSE(read.is_directory);
     EXPECT_TRUE(read.owner_writable);
     EXPECT_EQ(read.stored, 0x02U);
+    // Of a stored value only the attribute's bits are kept, beside a DOS name of any length.
+    entries.set_dos_name(3, "ABCDEFGH.IJK");
+    entries.set_stored(3, 0x28B7U);
+    ASSERT_TRUE(entries.facts_of(3, read));
+    EXPECT_EQ(read.stored, 0x27U);
+    EXPECT_EQ(entries.dos_name(3), "ABCDEFGH.IJK");
+    entries.set_dos_name(3, "X");
+    ASSERT_TRUE(entries.facts_of(3, read));
+    EXPECT_EQ(read.stored, 0x27U);
     entries.set_stored(1, std::nullopt);
     ASSERT_TRUE(entries.facts_of(1, read));
     EXPECT_TRUE(read.is_directory);

@@ -21,16 +21,21 @@ struct Item {
     std::uint32_t place = 0;
 };
 
-unsigned digit_of(const Item& item, std::size_t digit) {
-    return item.key[10 - digit];
+// The key as a number.
+WideKey key_number(const Item& item) {
+    WideKey number = 0;
+    for (std::uint8_t byte : item.key) {
+        number = (number << 8) | byte;
+    }
+    return number;
 }
-
 bool key_less(const Item& a, const Item& b) {
     return a.key < b.key;
 }
 
 std::vector<std::uint32_t> places_of(const std::vector<Item>& items) {
     std::vector<std::uint32_t> places;
+    places.reserve(items.size());
     for (const Item& item : items) {
         places.push_back(item.place);
     }
@@ -44,7 +49,7 @@ void expect_sorted_as_stable_sort(std::vector<Item> items) {
     std::vector<Item> expected = items;
     std::stable_sort(expected.begin(), expected.end(), key_less);
     std::vector<Item> spare;
-    radix_sort<11>(items.data(), items.data() + items.size(), spare, digit_of);
+    radix_sort(items.data(), items.data() + items.size(), spare, key_number);
     EXPECT_EQ(places_of(items), places_of(expected));
 }
 
@@ -77,6 +82,7 @@ TEST(RadixSort, TablesOfKeysComeOutInKeyOrderAndStable) {
          .keys =
              [&] {
                  std::vector<std::array<std::uint8_t, 11>> keys;
+                 keys.reserve(300);
                  for (int i = 0; i < 300; ++i) {
                      keys.push_back(key(static_cast<std::uint8_t>(255 - i % 3),
                                         static_cast<std::uint8_t>(i % 7),

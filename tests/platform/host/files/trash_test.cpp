@@ -48,8 +48,9 @@ TEST(Trash, ADeletedFileGoesToFilesWithItsInfoBeside) {
     const Trash trash((data.path() / "Trash").string());
     UniqueFd top = open_directory(place.path());
     UniqueFd sub = open_directory(place.path() / "SUB");
-    ASSERT_EQ(trash.put(top.get(), "report one.txt"), 0);
-    ASSERT_EQ(trash.put(sub.get(), "report one.txt"), 0);
+    const std::string place_path = fs::canonical(place.path()).string();
+    ASSERT_EQ(trash.put(top.get(), place_path, "report one.txt"), 0);
+    ASSERT_EQ(trash.put(sub.get(), place_path + "/SUB", "report one.txt"), 0);
 
     const fs::path files = data.path() / "Trash" / "files";
     const fs::path info = data.path() / "Trash" / "info";
@@ -65,6 +66,23 @@ TEST(Trash, ADeletedFileGoesToFilesWithItsInfoBeside) {
     ASSERT_TRUE(std::regex_match(second, match, form)) << second;
     EXPECT_EQ(match[1].str(), fs::canonical(place.path()).string() + "/SUB/report%20one.txt");
     EXPECT_EQ(fs::status(files).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(Trash, ANameTooLongForItsInfoIsKeptShorter) {
+    TemporaryDirectory data;
+    TemporaryDirectory place;
+    // 250 bytes: the name fits a directory entry, the name and ".trashinfo" do not, and the
+    // cut would fall inside the two-byte letter after the n's.
+    const std::string letters(244, 'n');
+    const std::string name = letters + "\xc3\xa9.txt";
+    place.write_file(name, "long");
+    UniqueFd top = open_directory(place.path());
+    const std::string place_path = fs::canonical(place.path()).string();
+    ASSERT_EQ(Trash((data.path() / "Trash").string()).put(top.get(), place_path, name), 0);
+    EXPECT_FALSE(place.exists(name));
+    EXPECT_EQ(data.read_file("Trash/files/" + letters), "long");
+    const std::string info = data.read_file("Trash/info/" + letters + ".trashinfo");
+    EXPECT_NE(info.find(letters + "%C3%A9.txt\n"), std::string::npos) << info;
 }
 
 TEST(Trash, InfoTextEscapesThePathAsAUri) {

@@ -1,5 +1,6 @@
-// The DOS handle calls on a temporary drive: open/create/read/write/seek/truncate/close,
-// their errors, read-only enforced also as root, sharing by host identity, devices, limits.
+// The handle calls on a host-directory drive: host files found by DOS name in any case, where
+// created files land, read-only enforced also as root, sharing by host identity (hard links,
+// links), devices, and the host's limits (descriptors, a full file, special files).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

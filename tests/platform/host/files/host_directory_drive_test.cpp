@@ -1,6 +1,7 @@
-// The DOS directory services on a temporary drive: delete, rename, change and get the current
-// directory, free space, the drives of the settings, and the rules that keep every path
-// inside the drive. Find first/next and the attribute query are tested in dos_find_test.cpp.
+// The directory services on a host-directory drive: delete, rename, change and get the
+// current directory, free space, the drives of the settings, and the rules that keep every
+// path inside the drive. Searches are tested in host_directory_test.cpp, the rules that hold
+// on every kind of drive in tests/platform/dos/.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
