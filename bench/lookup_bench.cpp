@@ -108,7 +108,8 @@ bool measure(const LookupCase& lookup, const std::string& binary, const std::str
         run_in_turns({Side{"big", {binary}, drive, big_keys, big_prepare},
                       Side{"small", {binary}, drive, small_keys, small_prepare}},
                      processors, 21, 3);
-    if (runs.empty()) {
+    // The last run of a del took the file away.
+    if (!put_host_files(drive + "/BIG") || !put_host_files(drive + "/SMALL") || runs.empty()) {
         return false;
     }
     const std::string what = std::string("\"") + lookup.line + "\" (host name " + lookup.host +

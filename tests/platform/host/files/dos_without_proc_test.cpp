@@ -28,12 +28,27 @@ namespace {
 using testing::find_names;
 using testing::TestDrive;
 
-// An empty /proc for this process alone: false where that is not allowed.
-bool hide_proc() {
-    return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") == 0;
-}
+// An empty /proc for this process alone while it lives: false where that is not allowed. The
+// real one is shown again at the end, for what the process's own end reads there (the leak
+// checker of the sanitizer builds).
+class HiddenProc {
+  public:
+    HiddenProc()
+        : hidden_(::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                  ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") == 0) {}
+    ~HiddenProc() {
+        if (hidden_) {
+            ::umount2("/proc", MNT_DETACH);
+        }
+    }
+    HiddenProc(const HiddenProc&) = delete;
+    HiddenProc& operator=(const HiddenProc&) = delete;
+    bool hidden() const { return hidden_; }
+
+  private:
+    bool hidden_;
+};
 
 bool store(const std::string& path, const char* value) {
     return ::lsetxattr(path.c_str(), "user.DOSATTRIB", value, std::char_traits<char>::length(value),
@@ -131,7 +146,8 @@ TEST(DosWithoutProc, AnAttributeThatCannotBeReadRefusesAsAccessDenied) {
         TestDrive drive;
         EXPECT_EQ(write_only_file_opened(drive), static_cast<int>(DosError::access_denied));
     }
-    if (!hide_proc()) {
+    const HiddenProc proc;
+    if (!proc.hidden()) {
         GTEST_SKIP() << "mounting over /proc needs root (CAP_SYS_ADMIN)";
     }
     TestDrive drive;
@@ -139,7 +155,8 @@ TEST(DosWithoutProc, AnAttributeThatCannotBeReadRefusesAsAccessDenied) {
 }
 
 TEST(DosWithoutProc, StoredAttributesAreReadFromTheObjectsThemselves) {
-    if (!hide_proc()) {
+    const HiddenProc proc;
+    if (!proc.hidden()) {
         GTEST_SKIP() << "mounting over /proc needs root (CAP_SYS_ADMIN)";
     }
     ASSERT_FALSE(std::filesystem::exists("/proc/self"));

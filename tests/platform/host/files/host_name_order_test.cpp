@@ -41,6 +41,7 @@ void expect_ordered_as_stable_sort(const std::vector<std::string>& names) {
 
 TEST(HostNameOrder, NamesSortByteByByte) {
     std::vector<std::string> many;
+    many.reserve(300);
     for (int i = 0; i < 300; ++i) {
         many.push_back("quarterly report " + std::to_string((i * 7919) % 1000) + ".markdown");
     }

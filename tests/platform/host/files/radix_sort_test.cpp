@@ -35,6 +35,7 @@ bool key_less(const Item& a, const Item& b) {
 
 std::vector<std::uint32_t> places_of(const std::vector<Item>& items) {
     std::vector<std::uint32_t> places;
+    places.reserve(items.size());
     for (const Item& item : items) {
         places.push_back(item.place);
     }
@@ -81,6 +82,7 @@ TEST(RadixSort, TablesOfKeysComeOutInKeyOrderAndStable) {
          .keys =
              [&] {
                  std::vector<std::array<std::uint8_t, 11>> keys;
+                 keys.reserve(300);
                  for (int i = 0; i < 300; ++i) {
                      keys.push_back(key(static_cast<std::uint8_t>(255 - i % 3),
                                         static_cast<std::uint8_t>(i % 7),
