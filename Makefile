@@ -61,6 +61,14 @@ test: test-deps
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS="-DONDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# The whole suite under ThreadSanitizer; children start through posix_spawn there, which the
+# sanitizer can follow. Any report fails the run. The crash signals are left to the program's
+# own handling, which the tests check, as a build without the sanitizer has it.
+tsan:
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 handle_sigbus=0 \
+	  handle_sigfpe=0 handle_sigill=0 handle_abort=0 $${TSAN_OPTIONS:-}" \
+	  $(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DONDREL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug"
+
 # The benchmarks measure the program `make build` ships; only the measuring programs are built
 # apart, in build-bench. `make bench MILLION=1` adds the runs on a million entries (some minutes).
 MILLION    ?= 0
@@ -101,4 +109,4 @@ uninstall:
 	tools/install.sh uninstall "$(PREFIX)"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench
+	rm -rf $(BUILD) build-sanitize build-tsan build-bench

@@ -58,6 +58,13 @@ std::string read_either_case(const TemporaryDirectory& drive, std::string name) 
 
 // A write that crosses the limit is cut short at it; one that starts at it would raise the
 // signal, which must not end the shell: with no room at all, the first write does.
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer writes a file of its own as the program starts, which no room at all refuses.
+constexpr bool room_needed_to_start = true;
+#else
+constexpr bool room_needed_to_start = false;
+#endif
+
 TEST(FileSizeLimit, AWritePastTheLimitIsAnErrorOfTheWrite) {
     struct Case {
         const char* name;
@@ -89,6 +96,9 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAnErrorOfTheWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.limit == 0 && room_needed_to_start) {
+            continue;
+        }
         TemporaryDirectory drive;
         const std::string text = long_text();
         drive.write_file("A.TXT", text);
@@ -126,6 +136,9 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 TEST(FileSizeLimit, TheTerminalIsPutBackAfterTheReport) {
+    if (room_needed_to_start) {
+        GTEST_SKIP() << "the sanitizer's own start needs room for a file";
+    }
     TemporaryDirectory drive;
     drive.write_file("A.TXT", long_text());
     TmuxSession session("stty -a > before; " + limited(shell_quoted(ONDREL_BINARY), 0) +

@@ -67,14 +67,20 @@ pid_t shell_of(const RunningProgram& run) {
     return static_cast<pid_t>(std::atoi(read_text(task + "/children").c_str()));
 }
 
-// All input taken and the shell blocked reading more (read(2) of descriptor 0): it waits at
-// its prompt.
+// Whether the system call a process is in, as /proc shows it, is its wait for standard input:
+// read(2) of descriptor 0, or the poll(2) of one descriptor without a time limit before it.
+bool waits_on_input(const std::string& call) {
+    return call.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0 ||
+           (call.rfind(std::to_string(SYS_poll) + " ", 0) == 0 &&
+            call.find(" 0x1 0xffffffff") != std::string::npos);
+}
+
+// All input taken and the shell blocked waiting for more: it waits at its prompt.
 bool waits_for_input(const RunningProgram& run, int timeout_ms) {
     return poll_until(
         [&] {
             const std::string call = "/proc/" + std::to_string(shell_of(run)) + "/syscall";
-            return run.input_unread() == 0 &&
-                   read_text(call).rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
+            return run.input_unread() == 0 && waits_on_input(read_text(call));
         },
         timeout_ms);
 }
@@ -209,6 +215,13 @@ bool ends_soon(pid_t pid) {
     return process_ended(pid);
 }
 
+// The sanitizer's options (ASAN, TSAN) as the test has them, with the crash signals left alone.
+std::string crash_options(const std::string& sanitizer) {
+    const char* now = std::getenv((sanitizer + "_OPTIONS").c_str());
+    return sanitizer + "_OPTIONS=" + (now != nullptr ? std::string(now) + ":" : std::string()) +
+           "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+
 bool can_hide_proc() {
     return run_program({.program = "unshare", .arguments = {"-m", "true"}}).status == 0;
 }
@@ -254,7 +267,9 @@ TEST(HeadlessSignals, NothingStartedOutlivesACrashOrAKill) {
         }
         TemporaryDirectory drive;
         drive.write_file("jobs.sh", leftover_jobs);
-        const ProgramStart start = headless_start(drive, {"COMSPEC=/bin/sh"});
+        // A sanitizer build leaves the crash signals to the program's own handling.
+        const ProgramStart start = headless_start(
+            drive, {"COMSPEC=/bin/sh", crash_options("ASAN"), crash_options("TSAN")});
         RunningProgram run(c.without_proc ? without_proc(start) : start);
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.type("display before\nrun . ./jobs.sh; echo $$ >> pids; exec sleep 100\n"));

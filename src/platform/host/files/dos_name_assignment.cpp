@@ -114,26 +114,31 @@ class NameAssignment {
     }
     // The exact spellings go among the taken names where a later name could be theirs, and
     // the lower-case spellings take theirs where no exact one has it: of "README.TXT" and
-    // "readme.txt" the first keeps the name. A valid name of a later rank can be any of
-    // these names' twin; an alias (with its "~") only one that has a "~".
+    // "readme.txt" the first keeps the name. A lower-case spelling can be an exact one's twin,
+    // a valid name of a later rank any of these names' twin, an alias (with its "~") only one
+    // that has a "~". A directory of one kind of spelling alone (all that DOS programs wrote,
+    // or all that this layer made) so puts none of them in the table.
     void take_leading_spellings() {
-        const bool twins_possible = !lower_case_.empty() || !other_case_.empty();
+        const bool others = !other_case_.empty();
         const std::size_t named = entries_.size() - other_case_.size() - unnamed_.size();
-        claimed_.reserve((twins_possible ? named : 0) + other_case_.size() + unnamed_.size());
-        // The entries named so far and not in lower case are the exact spellings: they go in
-        // first, the lower-case ones after them.
+        const std::size_t exact = named - lower_case_.size();
+        const bool exact_twins = !lower_case_.empty() || others;
+        const bool lower_twins = exact != 0 || others;
+        claimed_.reserve((exact_twins ? exact : 0) + (lower_twins ? lower_case_.size() : 0) +
+                         other_case_.size() + unnamed_.size());
+        // The entries named so far and not in lower case are the exact spellings.
         std::vector<bool> lower_case(lower_case_.empty() ? 0 : entries_.size(), false);
         for (std::uint32_t i : lower_case_) {
             lower_case[i] = true;
         }
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
             if (!entries_.dos_name(i).empty() && (lower_case.empty() || !lower_case[i]) &&
-                (twins_possible || has_tilde(i))) {
+                (exact_twins || has_tilde(i))) {
                 claimed_.insert(i);
             }
         }
         for (std::uint32_t i : lower_case_) {
-            if ((twins_possible || has_tilde(i)) && !claimed_.insert(i)) {
+            if ((lower_twins || has_tilde(i)) && !claimed_.insert(i)) {
                 entries_.set_dos_name(i, {});
                 give_way(i);
             }

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/host/host_errors.hpp"
+#include "platform/host/processes/child_spawn.hpp"
 
 namespace ondrel::platform {
 
@@ -98,7 +99,7 @@ void reset_pending_signals(const SignalsToReset& resets) {
 }
 
 // The child, until it is the program: system calls only, on its own stack.
-int become_child(void* argument) {
+[[maybe_unused]] int become_child(void* argument) {
     const ChildStart& start = *static_cast<const ChildStart*>(argument);
     const ChildRequest& request = start.plan.request;
     for (std::size_t i = 0; i < request.signals.count; ++i) {
@@ -246,8 +247,19 @@ DosResult<StartedChild> start_child(const ChildRequest& request) {
             return setup_error();
         }
     }
-    const int input_fd = empty_input.valid() ? empty_input.get() : terminal.get();
     ChildFailure failure;
+#if ONDREL_SPAWN_START
+    const SpawnOutcome spawned =
+        spawn_child(request, plan.arguments.data(), plan.environment.data(), started.master.get(),
+                    empty_input.valid() ? empty_input.get() : -1);
+    if (spawned.error != 0) {
+        failure = {stage_exec, spawned.error};
+        return launch_error(failure, request);
+    }
+    started.pid = spawned.pid;
+    return started;
+#else
+    const int input_fd = empty_input.valid() ? empty_input.get() : terminal.get();
     ChildStart start{plan, terminal.get(), input_fd, &failure};
     std::unique_ptr<char[]> stack(new char[child_stack_size]);
     {
@@ -266,6 +278,7 @@ DosResult<StartedChild> start_child(const ChildRequest& request) {
         return launch_error(failure, request);
     }
     return started;
+#endif
 }
 
 }  // namespace ondrel::platform

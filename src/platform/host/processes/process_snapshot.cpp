@@ -5,7 +5,6 @@
 #include "platform/host/processes/process_snapshot.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -256,24 +255,21 @@ void walk_parent_scan(pid_t root) {
 // the configured limit cannot be read.
 constexpr pid_t highest_pid = 4 * 1024 * 1024;
 
-// A process that ends at once, made to learn the number the kernel gives now.
-int end_at_once(void*) {
-    ::_exit(0);
-}
-alignas(16) char probe_stack[16 * 1024];
-
 // The number the kernel gave last, learned by making a process that ends at once (and reaping
-// it); 0 when none could be made.
+// it); 0 when none could be made. The probe is a copy of this process made by the kernel's own
+// call, not one sharing its memory: nothing of the C library's (or a sanitizer's) runs in it.
 pid_t newest_pid() {
-    const pid_t probe = ::clone(end_at_once, probe_stack + sizeof probe_stack,
-                                CLONE_VM | CLONE_VFORK | SIGCHLD, nullptr);
-    if (probe <= 0) {
+    const long probe = ::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0);
+    if (probe == 0) {
+        ::syscall(SYS_exit, 0);
+    }
+    if (probe < 0) {
         return 0;
     }
     int status = 0;
-    while (::waitpid(probe, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(static_cast<pid_t>(probe), &status, 0) < 0 && errno == EINTR) {
     }
-    return probe;
+    return static_cast<pid_t>(probe);
 }
 
 // Whether pid names a child of this process, and whether it still runs: waitid answers ECHILD

@@ -68,11 +68,15 @@ bool HeadlessKeyboard::read_more(bool block) {
     if (ended_) {
         return false;
     }
+    pollfd in{input_fd_, POLLIN, 0};
     if (!block) {
-        pollfd in{input_fd_, POLLIN, 0};
         if (::poll(&in, 1, 0) <= 0) {
             return false;
         }
+    } else {
+        // The wait is a poll, not the read itself: a signal that ends the run is then acted on
+        // during the wait also where a sanitizer holds signals back until a read returns.
+        ::poll(&in, 1, -1);
     }
     if (used_ > 0) {
         pending_.erase(0, used_);

@@ -255,8 +255,17 @@ TEST(ProcessLauncher, TheProgramStartsWithEverySignalAtItsDefault) {
     ::sigaction(SIGUSR2, &saved_usr2, nullptr);
     ::sigaction(SIGRTMIN + 3, &saved_rt, nullptr);
     ::syscall(SYS_rt_sigaction, library_signal, &saved_library, nullptr, sizeof saved_library.mask);
-    EXPECT_EQ(screen,
-              "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\nSigCgt: 0000000000000000");
+#if ONDREL_SPAWN_START
+    // posix_spawn's child ignores the C library's own two signals (32, 33) where the shell
+    // handles them, so that no handler can run in the memory it shares with the shell; the
+    // ignoring lasts past the exec. Only the builds that start children so (ThreadSanitizer's)
+    // have it.
+    const char* const library_ignored = "0000000180000000";
+#else
+    const char* const library_ignored = "0000000000000000";
+#endif
+    EXPECT_EQ(screen, std::string("SigBlk: 0000000000000000\nSigIgn: ") + library_ignored +
+                          "\nSigCgt: 0000000000000000");
 }
 
 TEST(ProcessLauncher, ChildEndedBySignalOrLeavingStrangeModes) {
