@@ -61,9 +61,9 @@ DosResult<std::uint16_t> DosKernel::write(Handle handle, std::span<const std::ui
             return marked.error();
         }
     }
-    DosResult<std::uint16_t> count = file->file->write(offered);
-    file->written = file->written || (count.ok() && count.value() > 0);
-    return count;
+    // A write to the file clears its "not written" bit, whatever it manages to write.
+    file->written = true;
+    return file->file->write(offered);
 }
 
 // A DOS write of zero bytes sets the file's end at the current position.

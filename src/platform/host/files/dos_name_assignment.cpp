@@ -56,13 +56,11 @@ std::optional<SpellingRank> plain_spelling(std::string_view name, char* upper) {
 class PackedBasis {
   public:
     PackedBasis() = default;
-    explicit PackedBasis(const AliasBasis& basis)
-        : base_length_(static_cast<std::uint8_t>(std::min<std::size_t>(basis.base.size(), 8))),
-          extension_length_(
-              static_cast<std::uint8_t>(std::min<std::size_t>(basis.extension.size(), 3))),
-          needs_tail_(basis.needs_tail) {
-        std::copy_n(basis.base.begin(), base_length_, base_.begin());
-        std::copy_n(basis.extension.begin(), extension_length_, extension_.begin());
+    PackedBasis(std::string_view base, std::string_view extension)
+        : base_length_(static_cast<std::uint8_t>(std::min<std::size_t>(base.size(), 8))),
+          extension_length_(static_cast<std::uint8_t>(std::min<std::size_t>(extension.size(), 3))) {
+        std::copy_n(base.begin(), base_length_, base_.begin());
+        std::copy_n(extension.begin(), extension_length_, extension_.begin());
     }
     std::string_view base() const { return {base_.data(), base_length_}; }
     std::string_view extension() const { return {extension_.data(), extension_length_}; }
@@ -72,7 +70,6 @@ class PackedBasis {
     std::array<char, 3> extension_{};
     std::uint8_t base_length_ = 0;
     std::uint8_t extension_length_ = 0;
-    bool needs_tail_ = false;
 };
 
 // One naming of a freshly read directory, phase by phase.
@@ -109,31 +106,37 @@ class NameAssignment {
                     continue;
                 }
             }
+            entries_.keep_basis(i, basis.base, basis.extension);
             (basis.needs_tail ? unnamed_ : other_case_).push_back(i);
         }
     }
     // The exact spellings go among the taken names where a later name could be theirs, and
     // the lower-case spellings take theirs where no exact one has it: of "README.TXT" and
-    // "readme.txt" the first keeps the name. A valid name of a later rank can be any of
-    // these names' twin; an alias (with its "~") only one that has a "~".
+    // "readme.txt" the first keeps the name. A lower-case spelling can be an exact one's twin,
+    // a valid name of a later rank any of these names' twin, an alias (with its "~") only one
+    // that has a "~". A directory of one kind of spelling alone (all that DOS programs wrote,
+    // or all that this layer made) so puts none of them in the table.
     void take_leading_spellings() {
-        const bool twins_possible = !lower_case_.empty() || !other_case_.empty();
+        const bool others = !other_case_.empty();
         const std::size_t named = entries_.size() - other_case_.size() - unnamed_.size();
-        claimed_.reserve((twins_possible ? named : 0) + other_case_.size() + unnamed_.size());
-        // The entries named so far and not in lower case are the exact spellings: they go in
-        // first, the lower-case ones after them.
+        const std::size_t exact = named - lower_case_.size();
+        const bool exact_twins = !lower_case_.empty() || others;
+        const bool lower_twins = exact != 0 || others;
+        claimed_.reserve((exact_twins ? exact : 0) + (lower_twins ? lower_case_.size() : 0) +
+                         other_case_.size() + unnamed_.size());
+        // The entries named so far and not in lower case are the exact spellings.
         std::vector<bool> lower_case(lower_case_.empty() ? 0 : entries_.size(), false);
         for (std::uint32_t i : lower_case_) {
             lower_case[i] = true;
         }
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
             if (!entries_.dos_name(i).empty() && (lower_case.empty() || !lower_case[i]) &&
-                (twins_possible || has_tilde(i))) {
+                (exact_twins || has_tilde(i))) {
                 claimed_.insert(i);
             }
         }
         for (std::uint32_t i : lower_case_) {
-            if ((twins_possible || has_tilde(i)) && !claimed_.insert(i)) {
+            if ((lower_twins || has_tilde(i)) && !claimed_.insert(i)) {
                 entries_.set_dos_name(i, {});
                 give_way(i);
             }
@@ -144,7 +147,13 @@ class NameAssignment {
     void take_other_spellings() {
         sort_by_host_name(other_case_, entries_);
         for (std::uint32_t i : other_case_) {
-            if (!claim(i, basis_name(alias_basis(entries_.host_name(i))))) {
+            const ListingEntries::KeptBasis kept = entries_.kept_basis(i);
+            std::string name(kept.base);
+            if (!kept.extension.empty()) {
+                name.push_back('.');
+                name.append(kept.extension);
+            }
+            if (!claim(i, name)) {
                 give_way(i);
             }
         }
@@ -175,14 +184,11 @@ class NameAssignment {
         constexpr std::size_t ahead = ListingEntries::look_ahead;
         for (std::size_t k = 0; k < unnamed_.size(); ++k) {
             const std::uint32_t i = unnamed_[k];
-            // The entries a few steps on come out of order: their records and names are asked
-            // for ahead, and the slot of the alias the name that many on takes where it goes on
+            // The entries a few steps on come out of order: their records are asked for ahead,
+            // and the slot of the alias the name that many on takes where it goes on
             // with this counter (mostly so: such names mostly follow each other).
             if (k + ahead < unnamed_.size()) {
                 entries_.prefetch(unnamed_[k + ahead]);
-            }
-            if (k + ahead / 2 < unnamed_.size()) {
-                entries_.prefetch_host_name(unnamed_[k + ahead / 2]);
             }
             if (counter != nullptr) {
                 claimed_.prefetch(std::string_view(
@@ -190,7 +196,8 @@ class NameAssignment {
                     write_alias_with_tail(counter_basis.base(), counter_basis.extension(),
                                           *counter + ahead / 2, ahead_alias)));
             }
-            const PackedBasis basis(basis_for_alias(entries_.host_name(i)));
+            const ListingEntries::KeptBasis kept = entries_.kept_basis(i);
+            const PackedBasis basis(kept.base, kept.extension);
             if (counter == nullptr || basis.extension() != counter_basis.extension() ||
                 basis.base().substr(0, 6) != counter_basis.base().substr(0, 6)) {
                 const std::size_t length =
@@ -216,23 +223,25 @@ class NameAssignment {
     }
 
   private:
-    // The basis an entry's alias is made of, worked out again when the alias is issued rather
-    // than kept for a million entries: a valid name that a twin took has its blanks removed.
-    static AliasBasis basis_for_alias(std::string_view host_name) {
-        AliasBasis basis = alias_basis(host_name);
-        return basis.needs_tail ? basis : alias_tail_basis(host_name);
+    // A name taken by a twin before it: the entry gets an alias instead, its blanks removed.
+    void give_way(std::uint32_t i) {
+        const AliasBasis basis = alias_tail_basis(entries_.host_name(i));
+        entries_.keep_basis(i, basis.base, basis.extension);
+        unnamed_.push_back(i);
     }
-    // A name taken by a twin before it: the entry gets an alias instead.
-    void give_way(std::uint32_t i) { unnamed_.push_back(i); }
     bool has_tilde(std::uint32_t i) const {
         return entries_.dos_name(i).find('~') != std::string_view::npos;
     }
+    // Takes the name for the entry where no other has it; else the entry is left as it was,
+    // its alias basis kept.
     bool claim(std::uint32_t i, std::string_view name) {
+        const ListingEntries::KeptBasis kept = entries_.kept_basis(i);
+        const PackedBasis basis(kept.base, kept.extension);
         entries_.set_dos_name(i, name);
         if (claimed_.insert(i)) {
             return true;
         }
-        entries_.set_dos_name(i, {});
+        entries_.keep_basis(i, basis.base(), basis.extension());
         return false;
     }
     static bool promised_elsewhere(

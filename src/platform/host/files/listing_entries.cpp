@@ -77,6 +77,24 @@ void ListingEntries::set_dos_name(std::uint32_t i, std::string_view name) {
     copy_short(record.dos_name.data(), name.data(), record.dos_length());
 }
 
+void ListingEntries::keep_basis(std::uint32_t i, std::string_view base,
+                                std::string_view extension) {
+    Record& record = records_[i];
+    record.set_dos_length(0);
+    const std::size_t base_length = std::min<std::size_t>(base.size(), 8);
+    const std::size_t extension_length = std::min<std::size_t>(extension.size(), 3);
+    copy_short(record.dos_name.data(), base.data(), base_length);
+    copy_short(record.dos_name.data() + 8, extension.data(), extension_length);
+    record.dos_name[11] = static_cast<char>(base_length | (extension_length << 4));
+}
+
+ListingEntries::KeptBasis ListingEntries::kept_basis(std::uint32_t i) const {
+    const Record& record = records_[i];
+    const auto lengths = static_cast<std::uint8_t>(record.dos_name[11]);
+    return {{record.dos_name.data(), lengths & 0x0FU},
+            {record.dos_name.data() + 8, static_cast<std::size_t>(lengths >> 4)}};
+}
+
 void ListingEntries::set_facts(std::uint32_t i, const HostEntryFacts& facts, EntryDetail detail) {
     Record& record = records_[i];
     record.flags = static_cast<std::uint8_t>(

@@ -41,6 +41,15 @@ class ListingEntries {
     }
     // A DOS name has at most dos_name_room bytes; an empty one means none.
     void set_dos_name(std::uint32_t i, std::string_view name);
+    // While an entry has no DOS name, the room of one keeps the alias basis it is to get one
+    // from (a base of at most eight characters, an extension of at most three), so that a
+    // naming need not keep it apart for a million entries; a DOS name set takes the room back.
+    void keep_basis(std::uint32_t i, std::string_view base, std::string_view extension);
+    struct KeptBasis {
+        std::string_view base;
+        std::string_view extension;
+    };
+    KeptBasis kept_basis(std::uint32_t i) const;
     bool is_directory(std::uint32_t i) const { return (records_[i].flags & directory_bit) != 0; }
     bool is_link(std::uint32_t i) const { return (records_[i].flags & link_bit) != 0; }
     // The host name begins with a dot (known without reading the name).
