@@ -20,17 +20,20 @@ namespace ondrel::platform {
 namespace {
 
 // The signals the keeper passes on to the shell.
-constexpr std::array<int, 13> passed_on = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
-                                           SIGUSR2, SIGALRM, SIGXCPU, SIGSEGV, SIGBUS,
-                                           SIGFPE,  SIGILL,  SIGABRT};
+constexpr std::array<int, 14> passed_on = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
+                                           SIGUSR2, SIGALRM, SIGXCPU, SIGTSTP, SIGSEGV,
+                                           SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
 
 volatile pid_t shell_pid = 0;
 
 void pass_on(int number, siginfo_t* info, void*) {
-    // A fault of the keeper itself (never expected) takes its default course.
+    // A fault of the keeper itself (never expected) takes its default course. A stop from the
+    // terminal reaches the shell itself; one sent to the keeper alone is passed on.
     const bool sent = info == nullptr || info->si_code <= 0;
     if (!sent) {
-        ::signal(number, SIG_DFL);
+        if (number != SIGTSTP) {
+            ::signal(number, SIG_DFL);
+        }
         return;
     }
     const int saved_errno = errno;
@@ -118,7 +121,18 @@ void let_go_of_standard_files() {
     let_go_of_standard_files();
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     int status = 0;
-    while (retry_interrupted([&] { return ::waitpid(shell, &status, 0); }) != shell) {
+    for (;;) {
+        const pid_t done = retry_interrupted([&] { return ::waitpid(shell, &status, WUNTRACED); });
+        if (done == shell && WIFSTOPPED(status)) {
+            // The shell has stopped (a stop signal): so does its keeper, so that the host's job
+            // control sees the job stopped; when the keeper goes on, so does the shell.
+            ::raise(SIGSTOP);
+            ::kill(shell, SIGCONT);
+            continue;
+        }
+        if (done == shell) {
+            break;
+        }
         if (errno == ECHILD) {
             ::_exit(1);
         }

@@ -11,9 +11,10 @@
 // same exit status, or the same signal (without a second core file).
 //
 // The keeper passes the signals sent to it (SIGTERM, SIGHUP, SIGINT, SIGQUIT, the user signals,
-// SIGALRM, a crash signal sent with kill) on to the shell, which does its own last work; the
-// shell, in turn, is hung up (SIGHUP) when the keeper is gone, so that killing either ends both
-// with nothing left behind.
+// SIGALRM, SIGXCPU, SIGTSTP, a crash signal sent with kill) on to the shell, which does its own
+// last work; it stops when the shell stops, so that the host's job control sees the job stopped,
+// and the shell goes on with it. The shell, in turn, is hung up (SIGHUP) when the keeper is
+// gone, so that killing either ends both with nothing left behind.
 #pragma once
 
 namespace ondrel::platform {
