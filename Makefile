@@ -7,6 +7,8 @@ CMAKE      ?= cmake
 CMAKE_ARGS ?=
 PREFIX     ?= /usr/local
 DESTDIR    ?=
+# Options handed to ctest by `make test`, e.g. CTEST_ARGS="-R Launch".
+CTEST_ARGS ?=
 # Options handed to the program by `make run`, e.g. ARGS="--columns 40".
 ARGS       ?=
 
@@ -56,18 +58,22 @@ test: test-deps
 	@grep -qs '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || \
 	  $(CMAKE) -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_ARGS)
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_ARGS)
 
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS="-DONDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-# The whole suite under ThreadSanitizer; children start through posix_spawn there, which the
+# The suite under ThreadSanitizer; children start through posix_spawn there, which the
 # sanitizer can follow. Any report fails the run. The crash signals are left to the program's
-# own handling, which the tests check, as a build without the sanitizer has it.
+# own handling, as a build without the sanitizer has it. The sanitizer holds a signal from
+# outside back until the program reaches a call it watches, and a program waiting for a key
+# does not: the tests that end a waiting program by a signal are left out (TSAN_SIGNAL_TESTS).
+TSAN_SIGNAL_TESTS = ^(HangUp\.(Sighup|Sigterm|Interrupt)|HeadlessSignals\.|Terminal\.SignalsThatEnd|TranscriptFile\.WrittenWhenASignal)
 tsan:
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 handle_sigbus=0 \
 	  handle_sigfpe=0 handle_sigill=0 handle_abort=0 $${TSAN_OPTIONS:-}" \
-	  $(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DONDREL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug"
+	  $(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DONDREL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug" \
+	  CTEST_ARGS="-E '$(TSAN_SIGNAL_TESTS)'"
 
 # The benchmarks measure the program `make build` ships; only the measuring programs are built
 # apart, in build-bench. `make bench MILLION=1` adds the runs on a million entries (some minutes).

@@ -76,7 +76,9 @@ TEST(CommandLineOptions, StartOnADriveThatIsNotThereIsRefused) {
         std::vector<std::string> environment;
         std::string refusal;
     } cases[] = {
-        {"removed", "mkdir gone && cd gone && rmdir ../gone && \"$0\"", {},
+        {"removed",
+         "mkdir gone && cd gone && rmdir ../gone && \"$0\"",
+         {},
          "ondrel: the directory it was started in has been removed\n"},
         // 45 levels of 101 bytes: past the 4096 bytes a host path may have. The shell goes
         // down a level at a time, and removes the tree itself afterwards.
@@ -86,7 +88,9 @@ TEST(CommandLineOptions, StartOnADriveThatIsNotThereIsRefused) {
              "; exit $s",
          {},
          "ondrel: the path of the directory it was started in is longer than the host allows"},
-        {"drive variable", "\"$0\"", {"ONDREL_DRIVE_A=/nonexistent/dir"},
+        {"drive variable",
+         "\"$0\"",
+         {"ONDREL_DRIVE_A=/nonexistent/dir"},
          "ondrel: ONDREL_DRIVE_A=/nonexistent/dir: no such directory\n"},
     };
     for (const auto& test : cases) {

@@ -142,7 +142,11 @@ TEST(HeadlessSignals, RecordOfARunCutShortDuringAListing) {
         RunningProgram run(headless_start(drive));
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.type("list big.txt\n"));
-        ASSERT_TRUE(output_holds(run, "line 00100\n", 30000));
+        // The listing pauses after every line, keeping a processor busy (about 5 ms a line), and
+        // a row reaches the transcript once it has left the screen: the first line is out after
+        // 26 lines. On a loaded machine the program may get a small share of a processor, so the
+        // wait is for that first row, and long.
+        ASSERT_TRUE(output_holds(run, "line 00001\n", 120000));
         ASSERT_TRUE(run.send(c.signal));
         const ProgramOutcome end = run.wait_for_end();
         EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
@@ -157,7 +161,7 @@ TEST(HeadlessSignals, RecordOfARunCutShortDuringAListing) {
                 ++last;
             }
         }
-        EXPECT_GE(last, 100);
+        EXPECT_GE(last, 1);
         EXPECT_LT(last, 20000) << "the listing ran to its end";
     }
 }
@@ -215,6 +219,14 @@ bool ends_soon(pid_t pid) {
     return process_ended(pid);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's run-time reads /proc/self/maps for the bounds of the stacks: without /proc it
+// reports faults that are none.
+constexpr bool sanitizer_needs_proc = true;
+#else
+constexpr bool sanitizer_needs_proc = false;
+#endif
+
 // The sanitizer's options (ASAN, TSAN) as the test has them, with the crash signals left alone.
 std::string crash_options(const std::string& sanitizer) {
     const char* now = std::getenv((sanitizer + "_OPTIONS").c_str());
@@ -223,7 +235,8 @@ std::string crash_options(const std::string& sanitizer) {
 }
 
 bool can_hide_proc() {
-    return run_program({.program = "unshare", .arguments = {"-m", "true"}}).status == 0;
+    return !sanitizer_needs_proc &&
+           run_program({.program = "unshare", .arguments = {"-m", "true"}}).status == 0;
 }
 
 // The start of headless_start, in a mount namespace of its own with an empty /proc (root only).

@@ -80,9 +80,20 @@ TEST(StartDirectory, AChildRunsWhereCurdirSaysOrNotAtAll) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's run-time reads /proc/self/maps for the bounds of the stacks: without /proc it
+// reports faults that are none.
+constexpr bool sanitizer_needs_proc = true;
+#else
+constexpr bool sanitizer_needs_proc = false;
+#endif
+
 TEST(StartDirectory, WithoutProcTheChildStillStartsInTheCurrentDirectory) {
     TemporaryDirectory drive;
     drive.write_file("sub/inside.txt", "");
+    if (sanitizer_needs_proc) {
+        GTEST_SKIP() << "the sanitizer's run-time needs /proc";
+    }
     if (run_program({.program = "unshare", .arguments = {"-m", "true"}}).status != 0) {
         GTEST_SKIP() << "a mount namespace needs root (CAP_SYS_ADMIN)";
     }
