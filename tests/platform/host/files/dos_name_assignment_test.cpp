@@ -109,6 +109,13 @@ TEST(DosNameAssignment, AnAliasIssuedBeforeStaysWithItsHostName) {
     EXPECT_EQ(names,
               (Names{{"long name 1.text", "LONGNA~3.TEX"}, {"long name 2.text", "LONGNA~1.TEX"}}));
     EXPECT_EQ(issued.next_number["LONGNA~1.TEX"], 4U);
+
+    // A real name has come that is the alias issued: the host name gets a new one.
+    Issued taken;
+    taken.alias_of_host = {{"long name 2.text", "LONGNA~1.TEX"}};
+    taken.host_of_alias = {{"LONGNA~1.TEX", "long name 2.text"}};
+    EXPECT_EQ(assigned({"long name 2.text", "LONGNA~1.TEX"}, taken),
+              (Names{{"LONGNA~1.TEX", "LONGNA~1.TEX"}, {"long name 2.text", "LONGNA~2.TEX"}}));
 }
 
 // The rule written plainly: ranks by comparing with the two leading spellings, the takers in
