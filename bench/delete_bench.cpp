@@ -61,14 +61,7 @@ int main(int argc, char** argv) {
     if (runs.size() == 3) {
         met = report_ratio("del *.* of 10,000 files against find -delete", one, runs[0], "ondrel",
                            runs[1], "find  ", goal_ratio);
-        const Spread floor_time = runs[2].time();
-        const Spread per_round = ratio_per_round(runs[0], runs[2]);
-        std::printf(
-            "  (no goal) the floor of a delete that checks at use %s: ondrel %.2fx of it "
-            "(per-round quartiles %.2f-%.2f), the floor %.2fx of find\n",
-            time_text(floor_time, runs[2].samples.size()).c_str(),
-            runs[0].time().median / floor_time.median, per_round.lower, per_round.upper,
-            floor_time.median / runs[1].time().median);
+        report_delete_floor(runs[0], runs[1], runs[2]);
     }
     if (!emptied) {
         std::printf("del *.*: a run left files behind\n");

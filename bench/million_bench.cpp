@@ -1,6 +1,7 @@
 // A million entries, headless, start to end, in turns on one processor: "files" against the
 // floor of such a listing (floor_listing) and "del *.*" against "find . -maxdepth 1 -type f
-// -delete", half of the names needing an alias. Goals: files at most 1.15x the floor, del at
+// -delete" (beside them the floor of a delete that checks each file at use, floor_delete),
+// half of the names needing an alias. Goals: files at most 1.15x the floor, del at
 // most 1.10x find, the peak resident size of files at most 80 bytes per entry and that of del
 // no more than that of files. The runs take some minutes (a million files are made again
 // before every del), so they are made only when ONDREL_BENCH_MILLION=1 (make bench MILLION=1).
@@ -76,22 +77,24 @@ bool delete_figures(const std::string& binary, const std::string& work, const Pr
         first = false;
         return make_listing_files(drive, entries);
     };
-    std::vector<SideFigures> runs =
-        run_in_turns({Side{"ondrel", {binary}, drive, keys, refill},
-                      Side{"find",
-                           {"find", ".", "-maxdepth", "1", "-type", "f", "-delete"},
-                           drive,
-                           "/dev/null",
-                           refill}},
-                     one, 5, 1);
+    std::vector<SideFigures> runs = run_in_turns(
+        {Side{"ondrel", {binary}, drive, keys, refill},
+         Side{"find",
+              {"find", ".", "-maxdepth", "1", "-type", "f", "-delete"},
+              drive,
+              "/dev/null",
+              refill},
+         Side{"floor", {beside_this_program("floor_delete"), "."}, drive, "/dev/null", refill}},
+        one, 5, 1);
     emptied = emptied && is_empty(drive);
     remove_tree(drive);
-    if (runs.size() != 2 || !emptied) {
+    if (runs.size() != 3 || !emptied) {
         std::printf("del *.*: %s\n", emptied ? "a run failed" : "a run left files behind");
         return false;
     }
     const bool fast = report_ratio("del *.* of 1,000,000 files against find -delete", one, runs[0],
                                    "ondrel", runs[1], "find  ", goal_delete_ratio);
+    report_delete_floor(runs[0], runs[1], runs[2]);
     const long peak = runs[0].peak_kib();
     const bool small = peak <= files_peak_kib;
     std::printf("  peak resident %.1f MiB, files %.1f MiB, goal no more: %s\n",

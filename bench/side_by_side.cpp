@@ -268,6 +268,17 @@ bool report_ratio(const std::string& what, const Processors& processors, const S
     return met;
 }
 
+void report_delete_floor(const SideFigures& ours, const SideFigures& plain,
+                         const SideFigures& floor) {
+    const Spread floor_time = floor.time();
+    const Spread per_round = ratio_per_round(ours, floor);
+    std::printf(
+        "  (no goal) the floor of a delete that checks at use %s: ondrel %.2fx of it "
+        "(per-round quartiles %.2f-%.2f), the floor %.2fx of find\n",
+        time_text(floor_time, floor.samples.size()).c_str(), ours.time().median / floor_time.median,
+        per_round.lower, per_round.upper, floor_time.median / plain.time().median);
+}
+
 bool report_peak(const std::string& what, long peak_kib, double goal_mib) {
     const double mib = static_cast<double>(peak_kib) / 1024.0;
     const bool met = mib < goal_mib;

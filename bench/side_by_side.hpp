@@ -78,6 +78,11 @@ bool report_ratio(const std::string& what, const Processors& processors, const S
                   const std::string& ours_label, const SideFigures& theirs,
                   const std::string& theirs_label, double goal);
 
+// Prints, with no goal, where a delete's floor (a delete that checks each file at the moment
+// of use, as DOS must) stands: ours against it, and it against the plain delete.
+void report_delete_floor(const SideFigures& ours, const SideFigures& plain,
+                         const SideFigures& floor);
+
 // Prints a resident size beside its goal (below goal_mib); returns whether it is met.
 bool report_peak(const std::string& what, long peak_kib, double goal_mib);
 
