@@ -22,11 +22,44 @@ namespace ondrel::platform {
 
 namespace {
 
-// An entry the pattern names, copied from the listing, which the deletes change.
+// An entry the pattern names, as the listing holds it. The host name is ended by a zero byte.
 struct Candidate {
-    std::string host_name;
-    std::string dos_name;
+    std::string_view host_name;
+    std::string_view dos_name;
     bool is_link = false;
+};
+
+// The entries the pattern names: numbers of the listing's entries (four bytes each, whatever
+// the names' lengths), or the one entry a lookup found, kept here. The listing is not read
+// again while the deletes run, and its entries keep their names when removed, so the numbers
+// hold to the end of the run.
+class Candidates {
+  public:
+    explicit Candidates(const ListingEntries* entries = nullptr) : entries_(entries) {}
+    void keep_lone(const DirectoryEntry& entry) {
+        lone_host_ = entry.host_name;
+        lone_dos_ = entry.dos_name;
+        lone_link_ = entry.is_link;
+        has_lone_ = true;
+    }
+    void reserve(std::size_t count) { numbers_.reserve(count); }
+    void add(std::uint32_t number) { numbers_.push_back(number); }
+    std::size_t size() const { return has_lone_ ? 1 : numbers_.size(); }
+    Candidate operator[](std::size_t k) const {
+        if (has_lone_) {
+            return Candidate{lone_host_, lone_dos_, lone_link_};
+        }
+        const std::uint32_t i = numbers_[k];
+        return Candidate{entries_->host_name(i), entries_->dos_name(i), entries_->is_link(i)};
+    }
+
+  private:
+    const ListingEntries* entries_;
+    std::vector<std::uint32_t> numbers_;
+    std::string lone_host_;
+    std::string lone_dos_;
+    bool lone_link_ = false;
+    bool has_lone_ = false;
 };
 
 enum class Outcome : std::uint8_t {
@@ -44,8 +77,7 @@ bool out_of_descriptors(int error_number) {
 // The directory is read for a delete, and a failure to read it answers as a delete's does: a
 // directory the user may not read or search is access denied (75), as an open of a file in it
 // is, never "no more files" (53).
-DosResult<std::vector<Candidate>> candidates_of(HostDirectory& where, std::string_view pattern) {
-    std::vector<Candidate> candidates;
+DosResult<Candidates> candidates_of(HostDirectory& where, std::string_view pattern) {
     const std::string template_form = wildcard_template(pattern);
     if (template_form.find('?') == std::string::npos) {
         // One name: found as a lookup finds it (a large directory is not read for a name an
@@ -54,9 +86,9 @@ DosResult<std::vector<Candidate>> candidates_of(HostDirectory& where, std::strin
         if (!entry) {
             return entry.error();
         }
+        Candidates candidates;
         if (*entry != nullptr && !(*entry)->is_directory) {
-            candidates.push_back(
-                Candidate{(*entry)->host_name, (*entry)->dos_name, (*entry)->is_link});
+            candidates.keep_lone(**entry);
         }
         return candidates;
     }
@@ -67,11 +99,11 @@ DosResult<std::vector<Candidate>> candidates_of(HostDirectory& where, std::strin
         return dos_error_from_host({error_number, DosFunction::remove, false});
     }
     const ListingEntries& entries = listing->entries();
+    Candidates candidates(&entries);
+    candidates.reserve(entries.size());
     listing->for_each([&](std::string_view form, std::uint32_t index) {
         if (template_matches(template_form, form) && !entries.is_directory(index)) {
-            candidates.push_back(Candidate{std::string(entries.host_name(index)),
-                                           std::string(entries.dos_name(index)),
-                                           entries.is_link(index)});
+            candidates.add(index);
         }
     });
     return candidates;
@@ -102,11 +134,11 @@ DosResult<std::optional<HostEntryNow>> look_now(const HostDirectory& where,
         }
     } else {
         stored = where.drive().cache().stored_attributes().read_at(where.fd(), directory_path,
-                                                                   entry.host_name.c_str());
+                                                                   entry.host_name.data());
         if (stored.outcome == StoredAttribute::failed && stored.error_number == ENOENT) {
             return std::optional<HostEntryNow>();
         }
-        seen = stat_entry(where.fd(), entry.host_name.c_str());
+        seen = stat_entry(where.fd(), entry.host_name.data());
         if (!seen.ok()) {
             if (seen.error_number == ENOENT) {
                 return std::optional<HostEntryNow>();
@@ -129,9 +161,11 @@ DosResult<std::optional<HostEntryNow>> look_now(const HostDirectory& where,
     return std::optional<HostEntryNow>(found);
 }
 
-// One candidate deleted, passed over, or refused with its DOS code.
+// One candidate deleted, passed over, or refused with its DOS code. name is room for the host
+// name, reused from one candidate to the next.
 DosResult<Outcome> delete_candidate(const HostDirectory& where, const std::string& directory_path,
-                                    const Candidate& entry, dos::RemoveDecision decide) {
+                                    const Candidate& entry, dos::RemoveDecision decide,
+                                    std::string& name) {
     DosResult<std::optional<HostEntryNow>> now = look_now(where, directory_path, entry);
     if (!now) {
         return now.error();
@@ -147,8 +181,9 @@ DosResult<Outcome> delete_candidate(const HostDirectory& where, const std::strin
         return Outcome::passed_over;
     }
     // The entry itself goes (for a link, the link, not what it leads to).
+    name.assign(entry.host_name);
     if (const int error_number =
-            remove_host_entry(where.drive().trash(), where.fd(), entry.host_name,
+            remove_host_entry(where.drive().trash(), where.fd(), name,
                               where.drive().root().real_path(), where.relative());
         error_number != 0) {
         return error_number == ENOENT ? Outcome::gone
@@ -162,30 +197,32 @@ DosResult<Outcome> delete_candidate(const HostDirectory& where, const std::strin
 
 DosResult<bool> HostDirectory::remove_matching(std::string_view pattern,
                                                dos::RemoveDecision decide) {
-    DosResult<std::vector<Candidate>> candidates = candidates_of(*this, pattern);
+    DosResult<Candidates> candidates = candidates_of(*this, pattern);
     if (!candidates) {
         return candidates.error();
     }
     const std::string directory_path = descriptor_path(fd_.get());
     bool matched = false;
     std::size_t deleted = 0;
-    const Candidate* last_deleted = nullptr;
+    std::string last_deleted;
+    std::string name;
     DosError failure = DosError::none;
-    for (const Candidate& candidate : *candidates) {
-        DosResult<Outcome> outcome = delete_candidate(*this, directory_path, candidate, decide);
+    for (std::size_t k = 0; k < candidates->size(); ++k) {
+        const Candidate candidate = (*candidates)[k];
+        DosResult<Outcome> outcome =
+            delete_candidate(*this, directory_path, candidate, decide, name);
         if (!outcome) {
             failure = outcome.error();
             break;
         }
         matched = matched || *outcome != Outcome::passed_over;
-        if (*outcome == Outcome::deleted) {
-            ++deleted;
-            last_deleted = &candidate;
+        if (*outcome == Outcome::deleted && ++deleted == 1) {
+            last_deleted = candidate.dos_name;
         }
     }
     // One delete keeps the listing as a lone remove does; after many, it is read again.
     if (deleted == 1) {
-        drive_.cache().note_removed(relative_, fd_.get(), last_deleted->dos_name);
+        drive_.cache().note_removed(relative_, fd_.get(), last_deleted);
     } else if (deleted > 1) {
         drive_.cache().note_many_removed(relative_);
     }
