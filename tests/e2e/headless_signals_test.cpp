@@ -344,7 +344,11 @@ char state_of(pid_t pid) {
 // too, so the host's job control sees the job stopped; continued, both go on.
 TEST(HeadlessSignals, TheKeeperStopsAndGoesOnWithTheShell) {
     TemporaryDirectory drive;
-    RunningProgram run(headless_start(drive));
+    // A job of its own, as a shell with job control starts it: in an orphaned group the
+    // kernel would drop the stop (the program, keeper or not, is then never stopped).
+    ProgramStart start = headless_start(drive);
+    start.own_process_group = true;
+    RunningProgram run(start);
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(waits_for_input(run, 10000));
     const pid_t shell = shell_of(run);
