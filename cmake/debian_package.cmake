@@ -1,8 +1,9 @@
 # The Debian package (`make deb`): CPack's DEB generator over the install rules, below /usr,
 # the program stripped. The dependencies are read from the program itself (dpkg-shlibdeps), so
-# they are right for the static build (the C library alone) and for the shared one (libvterm,
-# terminfo, the C++ run-time) alike. cmake/debian_layout.cmake puts the staged files where
-# Debian keeps them before they are packed.
+# they are right for the static build (none: the C library is linked in too, where its archive
+# is installed) and for the shared one (libvterm, terminfo, the C++ run-time, the C library)
+# alike. cmake/debian_layout.cmake puts the staged files where Debian keeps them before they
+# are packed.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ondrel)
 # The version the program shows (ondrel --version).

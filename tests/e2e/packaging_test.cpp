@@ -149,7 +149,7 @@ TEST(Packaging, DebianPackageHoldsTheProgramItsPagesAndItsDependencies) {
               unpacked(source, "LICENSE", false));
 
     // Every shared library the program needs comes with a package the package depends on,
-    // whether the build linked the host libraries in (the C library alone) or not.
+    // whether the build linked the libraries in (none then) or not.
     const std::string depends = field(package, "Depends");
     std::set<std::string> depended;
     std::istringstream items(depends);
@@ -173,7 +173,8 @@ TEST(Packaging, DebianPackageHoldsTheProgramItsPagesAndItsDependencies) {
             EXPECT_TRUE(covered) << library << " is in no package of Depends: " << depends;
         }
     }
-    EXPECT_GT(needed, 0) << headers.output;
+    const bool self_contained = kind.find("static") != std::string::npos;
+    EXPECT_EQ(needed == 0, self_contained) << kind << headers.output;
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ RunningProgram::RunningProgram(const ProgramStart& start) : output_(files_.path(
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
             ::_exit(127);
         }
+        if (start.own_process_group && start.terminal < 0) {
+            ::setpgid(0, 0);
+        }
         if (start.terminal >= 0) {
             ::setsid();
             ::ioctl(start.terminal, TIOCSCTTY, 0);

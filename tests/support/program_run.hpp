@@ -46,6 +46,10 @@ struct ProgramStart {
     // A pseudo-terminal's slave as standard input and output and as the controlling terminal
     // of a session of the program's own, instead of the input and the kept output.
     int terminal = -1;
+    // A process group of the program's own, below the test in its session: stop signals
+    // from job control reach it even where the test's own group is orphaned (a CI run
+    // started outside any terminal session), as they reach a job of an interactive shell.
+    bool own_process_group = false;
 };
 
 struct ProgramOutcome {

@@ -86,7 +86,12 @@ class SequenceGuard {
         if (byte < 0x20 || byte == 0x7F) {
             return;
         }
-        after_c2_ = byte == 0xC2;
+        // The emulator's UTF-8 decoder keeps a C2 waiting across the ASCII characters and
+        // controls that follow it (C2, "d", CR, 80 is still a C1 control to it): only a byte of
+        // 80h and above ends the wait.
+        if (byte >= 0x80) {
+            after_c2_ = byte == 0xC2;
+        }
         if ((byte & 0xC0) == 0x80) {
             if (!building_.empty()) {
                 building_ += static_cast<char>(byte);

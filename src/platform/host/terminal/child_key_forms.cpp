@@ -146,7 +146,7 @@ std::string ChildKeyForms::form_of(const Key& key, std::string_view typed,
         }
         return std::string(typed);
     }
-    const std::string xterm = xterm_key_form(key, modes.application_cursor);
+    std::string xterm = xterm_key_form(key, modes.application_cursor);
     if (xterm.empty()) {
         return std::string(typed);  // Alt with a letter, and the like: as typed
     }
