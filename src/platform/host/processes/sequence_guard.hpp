@@ -87,9 +87,9 @@ class SequenceGuard {
             return;
         }
         // The emulator's UTF-8 decoder keeps a C2 waiting across the ASCII characters and
-        // controls that follow it (C2, "d", CR, 80 is still a C1 control to it): only a byte of
-        // 80h and above ends the wait.
-        if (byte >= 0x80) {
+        // controls that follow it (C2, "d", CR, 80 is still a C1 control to it), and across
+        // FEh and FFh, which begin nothing: only a continuation or a lead byte ends the wait.
+        if (byte >= 0x80 && byte <= 0xFD) {
             after_c2_ = byte == 0xC2;
         }
         if ((byte & 0xC0) == 0x80) {
