@@ -17,10 +17,10 @@ namespace ondrel::platform {
 // the cursor left, off the screen at its first column. The guard follows the child's bytes
 // across writes and holds each CSI back until its final byte: it keeps the first 15
 // separators of a sequence (a further ";" or ":" is dropped with the digits of the argument it
-// would open), carries out REP itself by drawing the last character again, and drops the
-// second byte of a C1 control in UTF-8 (the emulator then shows the substitute for the broken
-// character). Every other byte reaches the emulator unchanged and in order (a control code
-// inside a sequence acts at once, as the emulator would act on it there).
+// would open), carries out REP itself by drawing the last character again, and drops every
+// character that is not whole and sound in UTF-8, C1 controls among them (see utf8_byte).
+// Every other byte reaches the emulator unchanged and in order (a control code inside a
+// sequence acts at once, as the emulator would act on it there).
 class SequenceGuard {
   public:
     static constexpr int separators_kept = 15;
@@ -40,25 +40,27 @@ class SequenceGuard {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const auto byte = static_cast<unsigned char>(bytes[i]);
             if (where_ == Where::text) {
+                if (byte >= 0x80) {
+                    // Bytes above 7Fh reach the emulator only as whole, sound characters.
+                    pass_run(i);
+                    run = i + 1;
+                    utf8_byte(byte, write);
+                    continue;
+                }
+                text_interrupts_utf8(write);
                 if (byte == 0x1B) {
                     pass_run(i);
                     run = i + 1;
                     held_.assign(1, '\x1b');
                     where_ = Where::escape;
-                } else if (after_c2_ && byte >= 0x80 && byte <= 0x9F) {
-                    // The rest of a C1 control in UTF-8 is dropped; the emulator still holds
-                    // the C2, so every such byte that follows is dropped too.
-                    pass_run(i);
-                    run = i + 1;
-                    building_.clear();
                 } else {
                     note_text(byte);
                 }
                 continue;
             }
             if (where_ == Where::string) {
-                if (byte == 0x07) {
-                    where_ = Where::text;
+                if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
+                    where_ = Where::text;  // BEL ends a string; CAN and SUB cancel it
                 } else if (byte == 0x1B) {
                     pass_run(i);
                     run = i + 1;
@@ -81,16 +83,94 @@ class SequenceGuard {
   private:
     enum class Where : unsigned char { text, escape, sequence, string };
 
+    // The emulator's UTF-8 decoder keeps a character it has begun across writes, controls and
+    // the text that follows; a run of text that only goes on with it draws nothing, and the
+    // emulator then draws from a stale buffer (a crash), and C2 80 to C2 9F is a character of
+    // width -1 to it. So a character is held here until it is whole and handed over in one
+    // write. A C1 control is dropped, with the continuations that follow it; every other
+    // broken form (a stray continuation, a byte that begins nothing, a character cut short, an
+    // overlong form, a surrogate, a code point past U+10FFFF) is drawn as the substitute
+    // U+FFFD, as a terminal draws it.
+    template <typename Write>
+    void utf8_byte(unsigned char byte, Write& write) {
+        if ((byte & 0xC0) == 0x80) {
+            if (utf8_.empty()) {
+                if (!after_c1_) {
+                    substitute(write);
+                }
+                return;
+            }
+            const auto lead = static_cast<unsigned char>(utf8_[0]);
+            if (utf8_.size() == 1 && !second_byte_allowed(lead, byte)) {
+                utf8_.clear();
+                after_c1_ = lead == 0xC2 && byte <= 0x9F;
+                if (!after_c1_) {
+                    substitute(write);  // for the lead
+                    substitute(write);  // for this byte, which goes on nothing now
+                }
+                return;
+            }
+            utf8_ += static_cast<char>(byte);
+            if (utf8_.size() == utf8_length_) {
+                hand_over(std::string_view(utf8_), write);
+                utf8_.clear();
+            }
+            return;
+        }
+        text_interrupts_utf8(write);
+        if (byte >= 0xC2 && byte <= 0xF4) {
+            utf8_.assign(1, static_cast<char>(byte));
+            utf8_length_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        } else {
+            substitute(write);
+        }
+    }
+
+    // A byte that is no continuation: a character begun is cut short.
+    template <typename Write>
+    void text_interrupts_utf8(Write& write) {
+        after_c1_ = false;
+        if (!utf8_.empty()) {
+            utf8_.clear();
+            substitute(write);
+        }
+    }
+
+    template <typename Write>
+    void substitute(Write& write) {
+        hand_over(std::string_view("\xef\xbf\xbd"), write);
+    }
+
+    template <typename Write>
+    void hand_over(std::string_view character, Write& write) {
+        write(character);
+        for (char part : character) {
+            note_text(static_cast<unsigned char>(part));
+        }
+    }
+
+    // The second byte a lead allows in a sound character (RFC 3629), C1 controls left out.
+    static bool second_byte_allowed(unsigned char lead, unsigned char second) {
+        switch (lead) {
+            case 0xC2:
+                return second >= 0xA0;  // C2 80 to C2 9F are the C1 controls
+            case 0xE0:
+                return second >= 0xA0;  // below: overlong
+            case 0xED:
+                return second <= 0x9F;  // above: surrogates
+            case 0xF0:
+                return second >= 0x90;  // below: overlong
+            case 0xF4:
+                return second <= 0x8F;  // above: past U+10FFFF
+            default:
+                return true;
+        }
+    }
+
     // The last character drawn, as its UTF-8 bytes.
     void note_text(unsigned char byte) {
         if (byte < 0x20 || byte == 0x7F) {
             return;
-        }
-        // The emulator's UTF-8 decoder keeps a C2 waiting across the ASCII characters and
-        // controls that follow it (C2, "d", CR, 80 is still a C1 control to it), and across
-        // FEh and FFh, which begin nothing: only a continuation or a lead byte ends the wait.
-        if (byte >= 0x80 && byte <= 0xFD) {
-            after_c2_ = byte == 0xC2;
         }
         if ((byte & 0xC0) == 0x80) {
             if (!building_.empty()) {
@@ -216,7 +296,9 @@ class SequenceGuard {
     int count_ = 0;
     bool skipping_ = false;
     bool plain_ = true;
-    bool after_c2_ = false;  // the last text byte opened a code point below U+0100
+    std::string utf8_;  // a character begun in the text, not yet whole
+    std::size_t utf8_length_ = 0;
+    bool after_c1_ = false;  // a C1 control was dropped; its continuations go with it
     std::string last_;
     std::string building_;
     std::size_t building_length_ = 0;
