@@ -1,4 +1,4 @@
-// The user's trash, as the freedesktop.org Trash specification lays it out, for `--trash`:
+// The user's trash, in the freedesktop.org Trash layout, for `--trash`:
 // a deleted file goes into a trash's files/ directory, beside an info/NAME.trashinfo holding
 // its original path and the time of its deletion, so that a desktop's file manager or
 // `trash-restore` brings it back.
