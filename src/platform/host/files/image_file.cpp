@@ -67,12 +67,19 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& host_path, std::st
         new ImageFile(host_path, std::move(fd), facts.info, writable));
 }
 
-DosStatus ImageFile::read(std::uint64_t offset, std::span<std::uint8_t> bytes) {
+DosStatus ImageFile::transfer_refusal(std::uint64_t offset, std::size_t size) const {
     if (gone_) {
         return DosError::drive_not_ready;
     }
-    if (offset > size_ || bytes.size() > size_ - offset) {
+    if (offset > size_ || size > size_ - offset) {
         return DosError::sector_not_found;
+    }
+    return {};
+}
+
+DosStatus ImageFile::read(std::uint64_t offset, std::span<std::uint8_t> bytes) {
+    if (DosStatus refused = transfer_refusal(offset, bytes.size()); !refused.ok()) {
+        return refused;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -94,11 +101,8 @@ DosStatus ImageFile::write(std::uint64_t offset, std::span<const std::uint8_t> b
     if (!writable_) {
         return DosError::write_protected;
     }
-    if (gone_) {
-        return DosError::drive_not_ready;
-    }
-    if (offset > size_ || bytes.size() > size_ - offset) {
-        return DosError::sector_not_found;
+    if (DosStatus refused = transfer_refusal(offset, bytes.size()); !refused.ok()) {
+        return refused;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -36,6 +36,9 @@ class ImageFile final : public fat::BlockDevice {
 
   private:
     ImageFile(std::string host_path, UniqueFd fd, const struct stat& info, bool writable);
+    // What stops a transfer of size bytes at offset before it starts: a drive gone, or bytes
+    // outside the image.
+    DosStatus transfer_refusal(std::uint64_t offset, std::size_t size) const;
 
     std::string host_path_;
     UniqueFd fd_;
