@@ -121,9 +121,10 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAnErrorOfTheWrite) {
 TEST(FileSizeLimit, AStartedProgramMeetsTheLimitAsWithoutTheShell) {
     TemporaryDirectory drive;
     // The signal at its default ends the writer, and its shell says so; ignored, the write
-    // would fail and the writer go on.
+    // would fail and the writer go on. The interpreter is named, not left to the SHELL of
+    // whoever runs the test.
     const ProgramOutcome outcome =
-        run_headless(drive, "run sh -c \"head -c 10000 /dev/zero > big\"\n");
+        run_headless(drive, "run sh -c \"head -c 10000 /dev/zero > big\"\n", {"COMSPEC=/bin/sh"});
     EXPECT_NE(outcome.output.find("File size limit exceeded\n"), std::string::npos)
         << outcome.output;
 }
