@@ -65,15 +65,11 @@ sanitize:
 
 # The suite under ThreadSanitizer; children start through posix_spawn there, which the
 # sanitizer can follow. Any report fails the run. The crash signals are left to the program's
-# own handling, as a build without the sanitizer has it. The sanitizer holds a signal from
-# outside back until the program reaches a call it watches, and a program waiting for a key
-# does not: the tests that end a waiting program by a signal are left out (TSAN_SIGNAL_TESTS).
-TSAN_SIGNAL_TESTS = ^(HangUp\.(Sighup|Sigterm|Interrupt)|HeadlessSignals\.|Terminal\.SignalsThatEnd|TranscriptFile\.WrittenWhenASignal)
+# own handling, as a build without the sanitizer has it.
 tsan:
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 handle_sigbus=0 \
 	  handle_sigfpe=0 handle_sigill=0 handle_abort=0 $${TSAN_OPTIONS:-}" \
-	  $(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DONDREL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug" \
-	  CTEST_ARGS="-E '$(TSAN_SIGNAL_TESTS)'"
+	  $(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DONDREL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug"
 
 # The benchmarks measure the program `make build` ships; only the measuring programs are built
 # apart, in build-bench. `make bench MILLION=1` adds the runs on a million entries (some minutes).

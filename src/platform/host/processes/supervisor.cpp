@@ -110,9 +110,12 @@ void let_go_of_standard_files() {
 
 [[noreturn]] void supervise(pid_t shell, const SavedTerminal& terminal, const sigset_t& mask) {
     shell_pid = shell;
+    // No SA_RESTART: the one wait is retried by hand, so a signal is passed on from the
+    // handler the moment it comes, also where a run-time library holds a signal back until
+    // the call it arrived in returns (ThreadSanitizer does).
     struct sigaction ours = {};
     ours.sa_sigaction = pass_on;
-    ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    ours.sa_flags = SA_SIGINFO;
     sigemptyset(&ours.sa_mask);
     for (int number : passed_on) {
         ::sigaction(number, &ours, nullptr);
