@@ -75,7 +75,7 @@ void restore_terminal(const SavedTerminal& saved) {
     sigaddset(&ttou, SIGTTOU);
     sigset_t before;
     ::sigprocmask(SIG_BLOCK, &ttou, &before);
-    ::tcsetattr(saved.fd, TCSANOW, &saved.modes);
+    retry_interrupted([&] { return ::tcsetattr(saved.fd, TCSANOW, &saved.modes); });
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
