@@ -22,11 +22,21 @@ std::string variable_name(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
-// The test's own environment with the start's strings set or removed.
+// The variables that name the command interpreter: a run has them only where its test names
+// them, so that no test passes on the SHELL of the one who runs it and fails where none is set.
+bool names_the_interpreter(const std::string& entry) {
+    const std::string name = variable_name(entry);
+    return name == "COMSPEC" || name == "SHELL";
+}
+
+// The test's own environment, without the interpreter's variables, with the start's strings
+// set or removed.
 std::vector<std::string> environment_for(const ProgramStart& start) {
     std::vector<std::string> strings;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        strings.emplace_back(*entry);
+        if (!names_the_interpreter(*entry)) {
+            strings.emplace_back(*entry);
+        }
     }
     for (const std::string& change : start.environment) {
         const std::string name = variable_name(change);
