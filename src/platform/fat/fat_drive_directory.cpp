@@ -86,9 +86,8 @@ std::optional<dos::FoundEntry> FatDriveDirectory::describe_self(dos::EntryDetail
     return self;
 }
 
-DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::open_file(std::string_view dos_name,
-                                                                        AccessMode mode, bool,
-                                                                        dos::EntryDecision decide) {
+DosResult<LocatedEntry> FatDriveDirectory::find_decided(std::string_view dos_name,
+                                                        dos::EntryDecision decide) {
     auto located = find(dos_name);
     if (!located) {
         return located.error();
@@ -99,15 +98,28 @@ DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::open_file(std::str
     if (DosStatus decided = decide(drive_.entry_now(**located)); !decided) {
         return decided.error();
     }
-    // A write-protected disk refuses at the open, before anything is read or written.
-    if (mode != AccessMode::read_only && !drive_.volume().writable()) {
-        return DosError::write_protected;
-    }
-    auto file = drive_.volume().open_file(**located);
+    return std::move(**located);
+}
+
+DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::held(DosResult<FatFile> file) {
     if (!file) {
         return file.error();
     }
     return std::unique_ptr<dos::DriveFile>(new FatDriveFile(drive_, std::move(*file)));
+}
+
+DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::open_file(std::string_view dos_name,
+                                                                        AccessMode mode, bool,
+                                                                        dos::EntryDecision decide) {
+    auto located = find_decided(dos_name, decide);
+    if (!located) {
+        return located.error();
+    }
+    // A write-protected disk refuses at the open, before anything is read or written.
+    if (mode != AccessMode::read_only && !drive_.volume().writable()) {
+        return DosError::write_protected;
+    }
+    return held(drive_.volume().open_file(*located));
 }
 
 DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::create_file(
@@ -134,35 +146,24 @@ DosResult<std::unique_ptr<dos::DriveFile>> FatDriveDirectory::create_file(
         if (!made) {
             return made.error();
         }
-        auto file = volume.open_file(*made);
-        if (!file) {
-            return file.error();
-        }
-        return std::unique_ptr<dos::DriveFile>(new FatDriveFile(drive_, std::move(*file)));
+        return held(volume.open_file(*made));
     }
     auto file = volume.open_file(**located);
-    if (!file) {
-        return file.error();
+    if (file) {
+        file->located.entry.attribute = bits;
+        if (DosStatus emptied = volume.truncate(*file, 0, stamp); !emptied) {
+            return emptied.error();
+        }
     }
-    file->located.entry.attribute = bits;
-    if (DosStatus emptied = volume.truncate(*file, 0, stamp); !emptied) {
-        return emptied.error();
-    }
-    return std::unique_ptr<dos::DriveFile>(new FatDriveFile(drive_, std::move(*file)));
+    return held(std::move(file));
 }
 
 DosStatus FatDriveDirectory::remove(std::string_view dos_name, dos::EntryDecision decide) {
-    auto located = find(dos_name);
+    auto located = find_decided(dos_name, decide);
     if (!located) {
         return located.error();
     }
-    if (!*located) {
-        return DosError::file_not_found;
-    }
-    if (DosStatus decided = decide(drive_.entry_now(**located)); !decided) {
-        return decided;
-    }
-    return drive_.volume().remove(**located);
+    return drive_.volume().remove(*located);
 }
 
 DosResult<bool> FatDriveDirectory::remove_matching(std::string_view pattern,

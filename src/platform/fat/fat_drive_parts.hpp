@@ -58,6 +58,10 @@ class FatDriveDirectory final : public dos::DriveDirectory {
   private:
     // The entry of that name, none when absent; damage and failures as their codes.
     DosResult<std::optional<LocatedEntry>> find(std::string_view dos_name);
+    // The entry of that name once the kernel's decision let it through; absent is 2.
+    DosResult<LocatedEntry> find_decided(std::string_view dos_name, dos::EntryDecision decide);
+    // A file the volume opened, as the kernel holds it.
+    DosResult<std::unique_ptr<dos::DriveFile>> held(DosResult<FatFile> file);
 
     FatDrive& drive_;
     dos::DirectoryPath path_;
